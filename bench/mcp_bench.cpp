@@ -5,8 +5,8 @@
 // milliseconds.
 // Also: constructing the service with its tool catalogue, "tools/list" of the whole catalogue,
 // silence analysis of a 10-minute clip, transient analysis of a 1-minute pad, the conversion
-// of a 1- and a 10-minute song render to WAV and MP3, and the song render tool of a 10-minute
-// song with the message thread's longest block.
+// of a 1- and a 10-minute song render to WAV and MP3, the song render tool of a 10-minute
+// song with the message thread's longest block, and how soon a server stop ends a render.
 #include "bench/PeakResidentMemory.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectModel.h"
@@ -25,6 +25,7 @@
 #include "tests/mcp/host/McpProjectScenario.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -619,6 +620,96 @@ void BM_McpRenderSongMasterTenMinutesMp3(benchmark::State& state)
     state.counters["peakRssMiB"] = nolk::bench::peakResidentMiB();
 }
 BENCHMARK(BM_McpRenderSongMasterTenMinutesMp3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The largest file under the folder, -1 when there is none.
+juce::int64 largestFileUnder(const juce::File& folder)
+{
+    juce::int64 largest = -1;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true))
+        largest = std::max(largest, file.getSize());
+    return largest;
+}
+
+// The server stopped on the message thread while "nolk_render_song_master" runs on its worker,
+// in one of three phases (the argument): 0 while a ten-minute clip is decoded before the first
+// block, 1 in the blocks of a half-hour song, 2 in the MP3 conversion of an eight-minute song.
+// Reports how long the stop took and how long after it began the agent had its answer.
+void BM_McpRenderStop(benchmark::State& state)
+{
+    const auto phase = state.range(0);
+    juce::MessageManager::getInstance();
+    nolk::test::TemporaryFolder environmentRoot;
+    nolk::test::IsolatedEnvironment environment { environmentRoot };
+    nolk::test::TemporaryFolder folder;
+    nolk::mcp::test::HeadlessMcpHost host;
+    host.audioEngine().setSequencerSongLoopEnabled(false);
+    const auto clip = folder.file("clip.wav");
+    const double clipSeconds = phase == 0 ? 600.0 : 1.0;
+    const double songMinutes = phase == 1 ? 30.0 : 8.0;
+    if (! nolk::test::GeneratedAudioFiles::writeWav(clip, speechLike(clipSeconds)))
+    {
+        state.SkipWithError("could not write the clip");
+        return;
+    }
+    const auto first = host.session().importAudioFileToSongTimeline(clip, 0, host.sequencer(), 0, 0, "SONG");
+    const auto lastTick = static_cast<std::int64_t>(songMinutes * 60.0 * 192.0); // 120 BPM
+    if (! first.ok
+        || (phase != 0
+            && ! host.session().importAudioFileToSongTimeline(clip, lastTick, host.sequencer(), first.audioLaneId, 0,
+                                                              "SONG")
+                     .ok))
+    {
+        state.SkipWithError("could not place the clips");
+        return;
+    }
+    const auto renders = host.session().libraryService().libraryDirectory().getChildFile("Renders");
+    const auto temporary = host.session().getStagingRoot().getChildFile("renders");
+    const auto began = std::chrono::steady_clock::now();
+    const std::function<bool()> underWay[] = {
+        [&] { return std::chrono::steady_clock::now() - began > std::chrono::milliseconds(100); },
+        [&] { return largestFileUnder(temporary) > (256 << 10); },
+        [&] { return largestFileUnder(renders) > 0; },
+    };
+
+    double stopMs = 0.0;
+    double answerMs = 0.0;
+    for (auto _ : state)
+    {
+        if (! host.service().start())
+        {
+            state.SkipWithError("no free port");
+            return;
+        }
+        const auto port = host.service().port();
+        const auto token = host.service().token().toStdString();
+        std::atomic<bool> answered { false };
+        std::atomic<bool> stoppedAnswer { false };
+        std::chrono::steady_clock::time_point answeredAt;
+        std::thread client([&] {
+            nolk::mcp::test::McpRawConnection connection(port);
+            connection.send(sdkShapedToolCall(port, token, 1, "nolk_render_song_master",
+                                              phase == 2 ? "{\"fileType\":\"mp3\"}" : "{}"));
+            const auto reply = connection.readReply(std::chrono::minutes(5));
+            answeredAt = std::chrono::steady_clock::now();
+            stoppedAnswer = reply && reply->body.find("shutting down") != std::string::npos;
+            answered = true;
+        });
+        nolk::test::dispatchMessagesUntil([&] { return underWay[phase]() || answered; }, std::chrono::minutes(2));
+        const auto stopping = std::chrono::steady_clock::now();
+        host.service().stop();
+        stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopping).count();
+        client.join();
+        answerMs = std::chrono::duration<double, std::milli>(answeredAt - stopping).count();
+        if (! stoppedAnswer)
+        {
+            state.SkipWithError("the render was not stopped");
+            return;
+        }
+    }
+    state.counters["stop_ms"] = stopMs;
+    state.counters["answer_ms"] = answerMs;
+}
+BENCHMARK(BM_McpRenderStop)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 // A silence removal job over a track of 20 clips of 30 s each (1.5 s of tone, 0.5 s of zeros,

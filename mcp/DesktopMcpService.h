@@ -272,10 +272,11 @@ public:
     juce::var renderSongMasterFromArgs(const juce::var& arguments) const;
     // One stem, into "<library>/Renders/<name>/<name> - <stem>.wav" by default.
     juce::var renderSongStemsFromArgs(const juce::var& arguments) const;
-    // False with the reason when the destination could not be written.
+    // False with the reason when the destination could not be written or the stop request,
+    // asked between blocks, ended the conversion.
     bool writeRenderedFileForMcp(const juce::File& source, const juce::File& destination,
                                  const juce::String& fileType, double sampleRate, int bitDepth, int mp3BitRateKbps,
-                                 juce::String& errorMessage) const;
+                                 juce::String& errorMessage, const std::function<bool()>& stopRequested = {}) const;
 
 private:
     mcp::McpSongRender songRender() const;

@@ -151,7 +151,7 @@ int DesktopMcpService::commitSilenceRemovalForAudioClip(std::uint64_t audioClipI
     }
 
     if (changed > 0)
-        session.markSequencerStateDirty(sequencer, false);
+        session.markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
     return changed;
 }
 

@@ -14,9 +14,10 @@ mcp::McpSongRender DesktopMcpService::songRender() const
     return mcp::McpSongRender(session, engine,
                               [this](const juce::File& source, const juce::File& destination,
                                      const juce::String& fileType, double sampleRate, int bitDepth,
-                                     int mp3BitRateKbps, juce::String& errorMessage) {
+                                     int mp3BitRateKbps, juce::String& errorMessage,
+                                     const std::function<bool()>& stopRequested) {
                                   return writeRenderedFileForMcp(source, destination, fileType, sampleRate, bitDepth,
-                                                                 mp3BitRateKbps, errorMessage);
+                                                                 mp3BitRateKbps, errorMessage, stopRequested);
                               });
 }
 
@@ -70,9 +71,11 @@ juce::var DesktopMcpService::renderSongStemsFromArgs(const juce::var& arguments)
 
 bool DesktopMcpService::writeRenderedFileForMcp(const juce::File& source, const juce::File& destination,
                                                 const juce::String& fileType, double sampleRate, int bitDepth,
-                                                int mp3BitRateKbps, juce::String& errorMessage) const
+                                                int mp3BitRateKbps, juce::String& errorMessage,
+                                                const std::function<bool()>& stopRequested) const
 {
-    return mcp::writeRenderedFile(source, destination, fileType, sampleRate, bitDepth, mp3BitRateKbps, errorMessage);
+    return mcp::writeRenderedFile(source, destination, fileType, sampleRate, bitDepth, mp3BitRateKbps, errorMessage,
+                                  stopRequested);
 }
 
 } // namespace nolk::desktop

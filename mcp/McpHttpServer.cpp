@@ -130,15 +130,21 @@ public:
 
     void stop()
     {
+        // Running calls end promptly now: waiting ones give up, worker stages stop between their
+        // blocks. The loop still runs meanwhile, so their answers go out.
         routes.messageThreadCaller().shutDown();
+        workers.removeAllJobs(false, -1);
+
         stopRequested.store(true);
         wake();
-
-        if (loopThread.joinable())
+        const bool looped = loopThread.joinable();
+        if (looped)
             loopThread.join();
 
-        // Waiting calls give up at once after the caller's shut-down.
+        // A request the loop handed over meanwhile, and answers finished after its last turn.
         workers.removeAllJobs(false, -1);
+        if (looped)
+            takeFinishedAnswers();
         connections.clear();
         closeDescriptors();
         running.store(false);

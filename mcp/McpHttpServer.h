@@ -26,7 +26,8 @@ public:
     // Binds 127.0.0.1 on the first free port of the options' range and listens; false
     // without a token or a free port. True at once while running.
     bool start();
-    // Stops listening, makes waiting calls give up and joins the server's threads.
+    // Makes running calls end (waiting ones give up, worker stages stop between blocks) and
+    // sends their answers, then stops listening and joins the server's threads.
     void stop();
     bool isRunning() const noexcept;
     // The bound port; 0 until a start bound one.

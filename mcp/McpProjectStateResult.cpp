@@ -9,6 +9,7 @@
 #include "mcp/McpTimelineItemsResult.h"
 #include "mcp/McpWrittenJson.h"
 #include "runtime/ProjectSession.h"
+#include "runtime/TransportState.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -174,9 +175,9 @@ const char* transportStatusName(std::int32_t state)
 {
     switch (state)
     {
-        case 1: return "playing";
-        case 2: return "recording_armed";
-        case 3: return "recording";
+        case runtime::TransportState::playing: return "playing";
+        case runtime::TransportState::recordArmed: return "recording_armed";
+        case runtime::TransportState::recording: return "recording";
         default: return "stopped";
     }
 }

@@ -184,7 +184,7 @@ private:
 
 bool writeRenderedFile(const juce::File& source, const juce::File& destination, const juce::String& fileType,
                        double sampleRate, int bitDepth, int mp3BitRateKbps, juce::String& errorMessage,
-                       const audio::Mp3EncoderFactory& makeEncoder)
+                       const std::function<bool()>& stopRequested, const audio::Mp3EncoderFactory& makeEncoder)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -231,6 +231,11 @@ bool writeRenderedFile(const juce::File& source, const juce::File& destination, 
 
     for (std::int64_t first = 0; first < outputFrames; first += framesPerBlock)
     {
+        if (stopRequested && stopRequested())
+        {
+            errorMessage = "The render was stopped.";
+            return false; // the sink goes with the file it began
+        }
         const auto count = static_cast<int>(std::min<std::int64_t>(framesPerBlock, outputFrames - first));
         if (! resampler.convert(first, count))
         {

@@ -70,7 +70,7 @@ std::int64_t patternTimelineLength(const audio::PadAuditionEngine& engine, std::
 void commitSongEdit(const McpSongBlockSources& sources)
 {
     runtime::EngineSessionSequencer sequencer(sources.engine);
-    sources.session.markSequencerStateDirty(sequencer, false);
+    sources.session.markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
     refreshSongPlaybackAfterMcpTimelineEdit(sources.session, sources.engine);
 }
 

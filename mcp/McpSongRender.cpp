@@ -2,6 +2,7 @@
 
 #include "project/library/FileNameText.h"
 
+#include "audio/engine/OfflineRenderStop.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpRenderedFileCleanup.h"
@@ -116,8 +117,13 @@ ToolWorkerStage McpSongRender::renderStage(const char* type, const runtime::Time
                                   { "endTick", static_cast<juce::int64>(request.endTick) },
                                   { "directory", options.destinationDirectory.getFullPathName() } });
 
-    return [job, summary, options, prefix, stemName, renderFailed, writeFailed, write = writer] {
-        const auto rendered = job->render();
+    return [job, summary, options, prefix, stemName, renderFailed, writeFailed,
+            write = writer](const ToolStageStop& stopRequested) {
+        const auto rendered = [&] {
+            // The render sits behind the session's job: the stop reaches it through this thread.
+            const audio::ScopedOfflineRenderStop offlineStop(stopRequested);
+            return job->render();
+        }();
         const TempFileCleanup temporary(rendered.file); // gone on every path below
         if (! rendered.ok)
             throw ToolError(rendered.message.isNotEmpty() ? rendered.message.toStdString() : std::string(renderFailed));
@@ -130,7 +136,7 @@ ToolWorkerStage McpSongRender::renderStage(const char* type, const runtime::Time
         const auto file = reserveRenderFile(options.destinationDirectory, prefix, mp3 ? ".mp3" : ".wav");
         juce::String error;
         if (! write(rendered.file, file, options.fileType, options.sampleRate, options.bitDepth, options.mp3BitRateKbps,
-                    error))
+                    error, stopRequested))
         {
             file.deleteFile();
             throw ToolError(error.isNotEmpty() ? error.toStdString() : std::string(writeFailed));

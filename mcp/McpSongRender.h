@@ -5,7 +5,9 @@
 // "<library>/Renders". Never changes the project. Throws ToolError.
 // Each render comes in two parts: `prepare...` runs on the message thread, checks the arguments
 // and copies what the render reads; the stage it returns renders and converts on any thread,
-// touching nothing of the session, and answers the result.
+// touching nothing of the session, and answers the result. Its stop request ends the render and
+// the conversion between two blocks, with a ToolError, leaving neither the file nor folders it
+// made.
 #include "mcp/McpRenderOptions.h"
 #include "mcp/ToolDefinition.h"
 #include "runtime/TimelineExportRenderRequest.h"
@@ -34,7 +36,8 @@ public:
     // arguments without the encoder).
     using FileWriter = std::function<bool(const juce::File& source, const juce::File& destination,
                                           const juce::String& fileType, double sampleRate, int bitDepth,
-                                          int mp3BitRateKbps, juce::String& errorMessage)>;
+                                          int mp3BitRateKbps, juce::String& errorMessage,
+                                          const std::function<bool()>& stopRequested)>;
 
     McpSongRender(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine, FileWriter writer);
 
@@ -46,8 +49,8 @@ public:
     ToolWorkerStage prepareStem(const juce::var& arguments) const;
 
     // Both parts on the calling thread.
-    juce::var renderMaster(const juce::var& arguments) const { return prepareMaster(arguments)(); }
-    juce::var renderStem(const juce::var& arguments) const { return prepareStem(arguments)(); }
+    juce::var renderMaster(const juce::var& arguments) const { return runWithoutStop(prepareMaster(arguments)); }
+    juce::var renderStem(const juce::var& arguments) const { return runWithoutStop(prepareStem(arguments)); }
 
 private:
     juce::String baseName(const juce::var& arguments) const;

@@ -76,17 +76,24 @@ juce::var MessageThreadCaller::invokeStaged(const StagedToolHandler& staged, con
         },
         arguments);
 
-    // As on the message thread: a refusal stays one, another exception says what failed.
+    // The stop reaches the stage between its blocks, and a stage that fails once it came ended
+    // because of it, leaving nothing behind: the answer says so. Otherwise, as on the message
+    // thread, a refusal stays one and another exception says what failed.
+    const ToolStageStop stopRequested = [this] { return stopping.load(); };
     try
     {
-        return (*stage)();
+        return (*stage)(stopRequested);
     }
     catch (const ToolError&)
     {
+        if (stopRequested())
+            throw ToolError(stageStoppedMessage);
         throw;
     }
     catch (const std::exception& failure)
     {
+        if (stopRequested())
+            throw ToolError(stageStoppedMessage);
         throw ToolError("Tool failed: " + std::string(failure.what()));
     }
     catch (...)

@@ -16,7 +16,8 @@ namespace nolk::mcp
 // find the edit made after all. Once the handler has begun, the worker waits for its result
 // however long it takes; only a stop that comes while it runs (from inside the handler, since
 // a stop runs on the message thread too) releases the worker, with an answer that says the
-// outcome is unknown.
+// outcome is unknown. A staged tool's worker stage is asked to stop by the stop and ends within
+// a block of its work, answered as stopped.
 class MessageThreadCaller
 {
 public:
@@ -24,13 +25,15 @@ public:
 
     // A start: posted calls run again.
     void open();
-    // A stop: calls still queued will not run their handlers, and waiting workers give up.
+    // A stop: calls still queued will not run their handlers, waiting workers give up, and
+    // running worker stages stop.
     void shutDown();
 
     // The handler's result. Throws ToolError for a refusal (or a handler's standard exception,
     // as "Tool failed: ..."), TransportAbort when the call could not be delivered or awaited, or
     // when the handler threw anything else. A StagedToolHandler's worker stage runs on the
-    // calling thread once its first part has returned on the message thread.
+    // calling thread once its first part has returned on the message thread; when the stop ends
+    // it, the call is refused with stageStoppedMessage.
     juce::var invoke(const ToolHandler& handler, const juce::var& arguments);
 
     // Workers waiting for the message thread now.
@@ -39,6 +42,9 @@ public:
     // The abort of a call whose handler was running when the server stopped.
     static constexpr const char* stillRunningMessage =
         "Nolk Studio MCP server is shutting down while the tool call still runs; its result is unknown";
+    // The refusal (a tool result with isError) of a call whose worker stage the stop ended.
+    static constexpr const char* stageStoppedMessage =
+        "Nolk Studio MCP server is shutting down: the tool call was stopped and left nothing behind";
 
 private:
     struct PendingCall;

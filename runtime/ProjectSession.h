@@ -446,8 +446,12 @@ public:
 
     // --- Sequencer state ---------------------------------------------------------------------
     // Stores the engine's sequencer state in the project (always, even when unchanged), marks
-    // dirty, advances the generation and notifies the sequencer change.
+    // dirty, advances the generation and notifies the sequencer change; with resync the song's
+    // pattern reference clips are re-derived first.
     void markSequencerStateDirty(SessionSequencerEngine& engine, bool resync);
+    // The resync flag of markSequencerStateDirty and syncPatternAndMark, by name at the call.
+    static constexpr bool withPatternResync = true;
+    static constexpr bool withoutPatternResync = false;
     // Marks dirty and notifies the sequencer change without storing anything.
     void markSequencerStateDirty();
     bool syncPatternWithActiveSequence(SessionSequencerEngine& engine, std::uint64_t patternId);

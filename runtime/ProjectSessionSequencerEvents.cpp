@@ -37,7 +37,7 @@ bool ProjectSession::toggleSequencerStep(SessionSequencerEngine& engine, std::ui
 {
     if (! engine.sequencerPatternEngine().toggleStep(patternId, globalPadIndex, step, defaults))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerStepEnabled(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -55,7 +55,7 @@ bool ProjectSession::setSequencerStepEnabled(SessionSequencerEngine& engine, std
 
     if (! changed)
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 std::uint64_t ProjectSession::addSequencerEvent(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -64,7 +64,7 @@ std::uint64_t ProjectSession::addSequencerEvent(SessionSequencerEngine& engine, 
 {
     const auto eventId = engine.sequencerPatternEngine().addEvent(patternId, globalPadIndex, startTick, defaults);
     if (eventId != 0)
-        syncPatternAndMark(engine, patternId, true);
+        syncPatternAndMark(engine, patternId, withPatternResync);
     return eventId;
 }
 
@@ -73,7 +73,7 @@ bool ProjectSession::removeSequencerEvent(SessionSequencerEngine& engine, std::u
 {
     if (! engine.sequencerPatternEngine().removeEvent(patternId, eventId))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::moveSequencerEvent(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -81,7 +81,7 @@ bool ProjectSession::moveSequencerEvent(SessionSequencerEngine& engine, std::uin
 {
     if (! engine.sequencerPatternEngine().moveEvent(patternId, eventId, startTick))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::moveSequencerStepEvent(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -124,7 +124,7 @@ bool ProjectSession::moveSequencerStepEvent(SessionSequencerEngine& engine, std:
 
     if (! changed)
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerEventRange(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -134,7 +134,7 @@ bool ProjectSession::setSequencerEventRange(SessionSequencerEngine& engine, std:
     if (lengthTicks <= 0 || ! patterns.moveEvent(patternId, eventId, startTick))
         return false;
     patterns.setEventLength(patternId, eventId, lengthTicks);
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerEventVelocity(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -142,7 +142,7 @@ bool ProjectSession::setSequencerEventVelocity(SessionSequencerEngine& engine, s
 {
     if (! engine.sequencerPatternEngine().setEventVelocity(patternId, eventId, velocity))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerEventPan(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -150,7 +150,7 @@ bool ProjectSession::setSequencerEventPan(SessionSequencerEngine& engine, std::u
 {
     if (! engine.sequencerPatternEngine().setEventPan(patternId, eventId, pan))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerEventNudge(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -158,7 +158,7 @@ bool ProjectSession::setSequencerEventNudge(SessionSequencerEngine& engine, std:
 {
     if (! engine.sequencerPatternEngine().setEventNudge(patternId, eventId, nudge))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerEventKey(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -166,7 +166,7 @@ bool ProjectSession::setSequencerEventKey(SessionSequencerEngine& engine, std::u
 {
     if (! engine.sequencerPatternEngine().setEventKey(patternId, eventId, key))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerEventSlice(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -174,7 +174,7 @@ bool ProjectSession::setSequencerEventSlice(SessionSequencerEngine& engine, std:
 {
     if (! engine.sequencerPatternEngine().setEventSlice(patternId, eventId, slice))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerEventLength(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -182,7 +182,7 @@ bool ProjectSession::setSequencerEventLength(SessionSequencerEngine& engine, std
 {
     if (! engine.sequencerPatternEngine().setEventLength(patternId, eventId, lengthTicks))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 } // namespace nolk::runtime

@@ -57,7 +57,7 @@ bool ProjectSession::createSequencerPattern(SessionSequencerEngine& engine, juce
                                        engine.getSequencerSignatureDenominator()))
         return false;
 
-    return syncPatternAndMark(engine, outPatternId, false);
+    return syncPatternAndMark(engine, outPatternId, withoutPatternResync);
 }
 
 std::uint64_t ProjectSession::ensureSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -82,7 +82,7 @@ std::uint64_t ProjectSession::ensureSequencerPattern(SessionSequencerEngine& eng
     patterns.setPatternBars(created, bars);
     patterns.setPatternTiming(created, timing);
     patterns.setPatternSwingPercent(created, swingPercent);
-    syncPatternAndMark(engine, created, true);
+    syncPatternAndMark(engine, created, withPatternResync);
     return created;
 }
 
@@ -110,20 +110,20 @@ bool ProjectSession::duplicateSequencerPattern(SessionSequencerEngine& engine, s
         outPatternId = candidate;
         if (! patterns.duplicatePatternInto(patternId, candidate, defaultPatternName(patterns, candidate)))
             return false;
-        return syncPatternAndMark(engine, candidate, false);
+        return syncPatternAndMark(engine, candidate, withoutPatternResync);
     }
 
     if (! patterns.duplicatePattern(patternId, outPatternId))
         return false;
     patterns.setPatternName(outPatternId, defaultPatternName(patterns, outPatternId));
-    return syncPatternAndMark(engine, outPatternId, false);
+    return syncPatternAndMark(engine, outPatternId, withoutPatternResync);
 }
 
 bool ProjectSession::deleteSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId)
 {
     if (! engine.deleteSequencerPattern(patternId))
         return false;
-    markSequencerStateDirty(engine, true);
+    markSequencerStateDirty(engine, withPatternResync);
     return true;
 }
 
@@ -135,7 +135,7 @@ bool ProjectSession::renameSequencerPattern(SessionSequencerEngine& engine, std:
         name = defaultPatternName(patterns, patternId);
     if (! patterns.setPatternName(patternId, name))
         return false;
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -148,7 +148,7 @@ bool ProjectSession::doubleSequencerPattern(SessionSequencerEngine& engine, std:
         engine.setSequencerPlaybackPatternId(patternId);
     else
         engine.setSequencerActivePatternId(patternId);
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 namespace
@@ -180,7 +180,7 @@ bool ProjectSession::setSequencerPatternBars(SessionSequencerEngine& engine, std
 {
     const auto outcome = changePatternSetting(engine.sequencerPatternEngine(), patternId, &sequencer::Pattern::bars,
                                               &sequencer::SequencerPatternEngine::setPatternBars, bars);
-    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, true)
+    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, withPatternResync)
                                               : outcome == SettingOutcome::unchanged;
 }
 
@@ -189,7 +189,7 @@ bool ProjectSession::setSequencerPatternTiming(SessionSequencerEngine& engine, s
 {
     const auto outcome = changePatternSetting(engine.sequencerPatternEngine(), patternId, &sequencer::Pattern::timing,
                                               &sequencer::SequencerPatternEngine::setPatternTiming, timing);
-    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, true)
+    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, withPatternResync)
                                               : outcome == SettingOutcome::unchanged;
 }
 
@@ -198,7 +198,7 @@ bool ProjectSession::setSequencerPatternSwing(SessionSequencerEngine& engine, st
     const auto outcome = changePatternSetting(engine.sequencerPatternEngine(), patternId,
                                               &sequencer::Pattern::swingPercent,
                                               &sequencer::SequencerPatternEngine::setPatternSwingPercent, percent);
-    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, true)
+    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, withPatternResync)
                                               : outcome == SettingOutcome::unchanged;
 }
 
@@ -207,7 +207,7 @@ bool ProjectSession::setSequencerPatternHumanize(SessionSequencerEngine& engine,
     const auto outcome = changePatternSetting(engine.sequencerPatternEngine(), patternId,
                                               &sequencer::Pattern::humanizePercent,
                                               &sequencer::SequencerPatternEngine::setPatternHumanizePercent, percent);
-    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, true)
+    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, withPatternResync)
                                               : outcome == SettingOutcome::unchanged;
 }
 
@@ -217,7 +217,7 @@ bool ProjectSession::setSequencerPatternProbability(SessionSequencerEngine& engi
     const auto outcome = changePatternSetting(engine.sequencerPatternEngine(), patternId,
                                               &sequencer::Pattern::probabilityPercent,
                                               &sequencer::SequencerPatternEngine::setPatternProbabilityPercent, percent);
-    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, true)
+    return outcome == SettingOutcome::changed ? syncPatternAndMark(engine, patternId, withPatternResync)
                                               : outcome == SettingOutcome::unchanged;
 }
 
@@ -234,7 +234,7 @@ bool ProjectSession::setSequencerPatternGroup(SessionSequencerEngine& engine, st
 
     // A sequence lane holds its own group's patterns only.
     engine.sequencerSequenceEngine().removeReferencesToPattern(patternId);
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerPatternSignature(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -252,7 +252,7 @@ bool ProjectSession::setSequencerPatternSignature(SessionSequencerEngine& engine
 
     if (! patterns.setPatternSignature(patternId, numerator, denominator))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::setSequencerPadPhraseProbability(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -269,14 +269,14 @@ bool ProjectSession::setSequencerPadPhraseProbability(SessionSequencerEngine& en
 
     if (! patterns.setPadPhraseProbabilityPercent(patternId, globalPadIndex, percent))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::clearSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId)
 {
     if (! engine.sequencerPatternEngine().clearPattern(patternId))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::clearSequencerPatternToDefaults(SessionSequencerEngine& engine, std::uint64_t patternId)
@@ -291,7 +291,7 @@ bool ProjectSession::clearSequencerPatternToDefaults(SessionSequencerEngine& eng
                       && patterns.setPatternProbabilityPercent(patternId, 0);
     if (! cleared)
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 bool ProjectSession::clearSequencerPadPhrase(SessionSequencerEngine& engine, std::uint64_t patternId,
@@ -299,7 +299,7 @@ bool ProjectSession::clearSequencerPadPhrase(SessionSequencerEngine& engine, std
 {
     if (! engine.sequencerPatternEngine().clearPadPhrase(patternId, globalPadIndex))
         return false;
-    return syncPatternAndMark(engine, patternId, true);
+    return syncPatternAndMark(engine, patternId, withPatternResync);
 }
 
 } // namespace nolk::runtime

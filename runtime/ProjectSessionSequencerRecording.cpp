@@ -145,7 +145,7 @@ bool ProjectSession::recordSequencerPadHit(SessionSequencerEngine& engine, domai
     if (eventId == 0)
     {
         if (createdPatterns)
-            markSequencerStateDirty(engine, false);
+            markSequencerStateDirty(engine, withoutPatternResync);
         return false;
     }
 
@@ -154,7 +154,7 @@ bool ProjectSession::recordSequencerPadHit(SessionSequencerEngine& engine, domai
         heldLiveRecordings.hold({ padTrackId, triggerId, values.key, target, eventId, playhead, tick });
     }
 
-    return syncPatternAndMark(engine, target, true);
+    return syncPatternAndMark(engine, target, withPatternResync);
 }
 
 bool ProjectSession::recordSequencerPadRelease(SessionSequencerEngine& engine, domain::PadTrackId padTrackId,
@@ -192,7 +192,7 @@ bool ProjectSession::recordSequencerPadRelease(SessionSequencerEngine& engine, d
 
     for (const auto patternId : changedPatterns)
         syncPatternWithActiveSequence(engine, patternId);
-    markSequencerStateDirty(engine, true);
+    markSequencerStateDirty(engine, withPatternResync);
     return true;
 }
 

@@ -32,7 +32,7 @@ bool ProjectSession::createSequencerSequence(SessionSequencerEngine& engine, juc
 
     if (! (preservePlayingSong && shouldPreservePlayingSongPlaybackTarget(engine)))
         selectSequencerSequence(engine, number);
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -69,7 +69,7 @@ bool ProjectSession::duplicateSequencerSequence(SessionSequencerEngine& engine, 
 
     outNumber = destination;
     selectSequencerSequence(engine, destination);
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -80,7 +80,7 @@ bool ProjectSession::renameSequencerSequence(SessionSequencerEngine& engine, std
         name = defaultSequenceName(number);
     if (! engine.sequencerSequenceEngine().setSequenceName(number, name))
         return false;
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -89,7 +89,7 @@ bool ProjectSession::doubleSequencerSequence(SessionSequencerEngine& engine, std
     if (! engine.sequencerSequenceEngine().doubleSequence(number))
         return false;
     selectSequencerSequence(engine, number);
-    markSequencerStateDirty(engine, true);
+    markSequencerStateDirty(engine, withPatternResync);
     return true;
 }
 
@@ -109,7 +109,7 @@ bool ProjectSession::assignSequencerPatternToSequence(SessionSequencerEngine& en
         return false;
 
     selectSequencerSequence(engine, number);
-    markSequencerStateDirty(engine, true);
+    markSequencerStateDirty(engine, withPatternResync);
     return true;
 }
 
@@ -120,7 +120,7 @@ bool ProjectSession::removeSequencerPatternClipFromSequence(SessionSequencerEngi
     if (! engine.sequencerSequenceEngine().removePatternClip(number, groupIndex, patternId, startTick))
         return false;
     selectSequencerSequence(engine, number);
-    markSequencerStateDirty(engine, true);
+    markSequencerStateDirty(engine, withPatternResync);
     return true;
 }
 
@@ -132,7 +132,7 @@ bool ProjectSession::moveSequencerPatternClipInSequence(SessionSequencerEngine& 
                                                            patternId, fromTick, toTick))
         return false;
     selectSequencerSequence(engine, number);
-    markSequencerStateDirty(engine, true);
+    markSequencerStateDirty(engine, withPatternResync);
     return true;
 }
 
@@ -141,7 +141,7 @@ bool ProjectSession::setSequencerSequenceBars(SessionSequencerEngine& engine, st
     if (! engine.sequencerSequenceEngine().setSequenceBars(engine.sequencerPatternEngine(), number, bars))
         return false;
     selectSequencerSequence(engine, number);
-    markSequencerStateDirty(engine, true);
+    markSequencerStateDirty(engine, withPatternResync);
     return true;
 }
 
@@ -157,7 +157,7 @@ bool ProjectSession::clearSequencerSequenceToDefaults(SessionSequencerEngine& en
     if (! cleared)
         return false;
     selectSequencerSequence(engine, number);
-    markSequencerStateDirty(engine, true);
+    markSequencerStateDirty(engine, withPatternResync);
     return true;
 }
 

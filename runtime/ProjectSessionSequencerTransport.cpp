@@ -63,7 +63,7 @@ bool ProjectSession::setSequencerTempoBpm(SessionSequencerEngine& engine, double
     if (project.activePlaybackTarget().isSong())
         engine.refreshSequencerPlaybackSongSnapshot();
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -75,7 +75,7 @@ bool ProjectSession::setSequencerSignature(SessionSequencerEngine& engine, int n
         return false;
     if (project.activePlaybackTarget().isSong())
         engine.refreshSequencerPlaybackSongSnapshot();
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -87,7 +87,7 @@ bool ProjectSession::setSequencerActivePattern(SessionSequencerEngine& engine, s
 
     const bool synced = syncPatternWithActiveSequence(engine, patternId);
     if (patternId != previous || synced)
-        markSequencerStateDirty(engine, false);
+        markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -101,7 +101,7 @@ bool ProjectSession::setSequencerPlaybackSequence(SessionSequencerEngine& engine
     if (preservePlayingSong && shouldPreservePlayingSongPlaybackTarget(engine))
     {
         if (markUnchanged)
-            markSequencerStateDirty(engine, false);
+            markSequencerStateDirty(engine, withoutPatternResync);
         return true;
     }
 
@@ -115,7 +115,7 @@ bool ProjectSession::setSequencerPlaybackSequence(SessionSequencerEngine& engine
     if (! markUnchanged && number == previous && ! targetChanged)
         return true;
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -125,7 +125,7 @@ bool ProjectSession::setSequencerPlaybackPattern(SessionSequencerEngine& engine,
     if (! engine.setSequencerPlaybackPatternId(patternId))
         return false;
     if (patternId != previous)
-        markSequencerStateDirty(engine, false);
+        markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -134,7 +134,7 @@ bool ProjectSession::clearSequencerPlaybackPattern(SessionSequencerEngine& engin
     if (engine.getSequencerPlaybackPatternId() != 0)
     {
         engine.clearSequencerPlaybackPattern();
-        markSequencerStateDirty(engine, false);
+        markSequencerStateDirty(engine, withoutPatternResync);
     }
     return true;
 }

@@ -128,7 +128,7 @@ ProjectSession::separateTimelineAudioClipChannelsToMonoTracks(SessionSequencerEn
     }
 
     engine.sequencerArrangement().setAudioClipMuted(audioClipId, true);
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     result.ok = true;
     return result;
 }

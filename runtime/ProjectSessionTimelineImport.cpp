@@ -51,7 +51,7 @@ TimelineAudioImportResult ProjectSession::placeAudioOnSongTimeline(const juce::F
     if (createdTrack)
         project.addAudioTrack(std::move(*placement.newTrack));
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
 
     if (createdTrack)
     {

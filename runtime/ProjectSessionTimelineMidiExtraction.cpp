@@ -132,7 +132,7 @@ TimelineAudioMidiExtractionCommitResult ProjectSession::commitTimelineAudioClipM
         return refused(clipId, "Detected notes could not be written to the MIDI clip.");
     }
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
 
     TimelineAudioMidiExtractionCommitResult committed;
     committed.success = true;

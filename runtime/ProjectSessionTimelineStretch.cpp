@@ -304,7 +304,7 @@ void ProjectSession::finishTimelineAudioClipStretch(TimelineAudioStretchHandBack
         return fail(Completion::failed, "Could not update the stretched audio clip.");
     }
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     if (project.activePlaybackTarget().isSong())
         engine.refreshSequencerPlaybackSongSnapshot();
     complete(handBack, Completion::applied, {}, std::move(stateBefore));

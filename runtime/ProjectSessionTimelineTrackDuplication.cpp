@@ -103,7 +103,7 @@ TimelineTrackDuplicateResult ProjectSession::duplicateAudioTrackForSongTimeline(
         message.isNotEmpty())
         return restoreAndFail(message);
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     callListeners([this](Listener& l) { l.projectModelChanged(*this); });
     notifyMixerChanged();
 

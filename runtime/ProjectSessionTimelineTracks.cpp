@@ -42,7 +42,7 @@ bool ProjectSession::createAudioTrackForSongTimelineAfter(SessionSequencerEngine
     tracks.insert(position, defaultTimelineTrack(id, "AUDIO " + std::to_string(id), channelMode,
                                                  domain::AudioTrackKind::audio));
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     callListeners([this](Listener& l) { l.projectModelChanged(*this); });
     notifyMixerChanged();
     newTrackId = id;
@@ -94,7 +94,7 @@ bool ProjectSession::deleteAudioTrackFromSongTimeline(SessionSequencerEngine& en
     std::erase_if(project.audioTracks(), [trackId](const auto& track) { return track.id() == trackId; });
 
     // The track itself is gone, so something always changed here.
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     callListeners([this](Listener& l) { l.projectModelChanged(*this); });
     notifyMixerChanged();
     return true;
@@ -112,7 +112,7 @@ bool ProjectSession::setTimelineAudioClipsMuted(SessionSequencerEngine& engine,
     if (! changed)
         return false;
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 

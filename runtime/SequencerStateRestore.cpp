@@ -16,7 +16,7 @@ bool restoreSequencerStateKeepingTransport(ProjectSession& session, audio::PadAu
     engine.seekSequencerTransportToTick(tick);
     if (wasPlaying)
         engine.playSequencerTransportFromTick(tick);
-    session.markSequencerStateDirty(sequencer, false);
+    session.markSequencerStateDirty(sequencer, ProjectSession::withoutPatternResync);
     return true;
 }
 

@@ -15,14 +15,24 @@ public:
     static constexpr std::int32_t recordArmed = 2;
     static constexpr std::int32_t recording = 3;
 
+    // The state a snapshot value stands for: callers holding only the value ask the same
+    // questions of it.
+    static constexpr TransportState fromSnapshot(std::int32_t snapshot) noexcept
+    {
+        TransportState state;
+        state.value = snapshot;
+        return state;
+    }
+
     void stop() noexcept { value = stopped; }
     void play() noexcept { value = value == recordArmed ? recording : playing; }
     void toggleRecordArm() noexcept;
 
-    bool isPlaying() const noexcept { return value == playing || value == recording; }
-    bool isRecordingArmed() const noexcept { return value == recordArmed; }
-    bool isRecording() const noexcept { return value == recording; }
-    std::int32_t getSnapshot() const noexcept { return value; }
+    constexpr bool isStopped() const noexcept { return value == stopped; }
+    constexpr bool isPlaying() const noexcept { return value == playing || value == recording; }
+    constexpr bool isRecordingArmed() const noexcept { return value == recordArmed; }
+    constexpr bool isRecording() const noexcept { return value == recording; }
+    constexpr std::int32_t getSnapshot() const noexcept { return value; }
 
 private:
     std::int32_t value { stopped };

@@ -23,4 +23,9 @@ bool ScopedOfflineRenderStop::requested()
     return currentStop != nullptr && currentStop->stop && currentStop->stop();
 }
 
+std::function<bool()> ScopedOfflineRenderStop::inScope()
+{
+    return currentStop != nullptr ? currentStop->stop : std::function<bool()>();
+}
+
 } // namespace nolk::audio

@@ -19,6 +19,9 @@ public:
 
     // True when a stop is in scope on this thread and asks to stop.
     static bool requested();
+    // The stop in scope on this thread, for the work it hands to other threads while the scope
+    // lasts (the requests read flags, so any thread may ask); empty when none is in scope.
+    static std::function<bool()> inScope();
 
 private:
     std::function<bool()> stop;

@@ -204,7 +204,10 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
         if (auto refusal = run.selectItems(engine->sequencerArrangement(), *routing); ! refusal.empty())
             return failure(std::move(refusal));
 
-    prefetched->decode(sampleFilesOf(run, engine->sequencerArrangement()));
+    // Long clips take a while to decode: the stop reaches the decoding threads too.
+    prefetched->decode(sampleFilesOf(run, engine->sequencerArrangement()), ScopedOfflineRenderStop::inScope());
+    if (ScopedOfflineRenderStop::requested())
+        return failure(renderStopped);
 
     // A fresh engine plays no pad yet: pads without a request need no clearing.
     const int padCount = std::min<int>(static_cast<int>(run.sequencerPads.size()), sequencer::globalPadCount);

@@ -93,11 +93,14 @@ public:
 
     static constexpr std::size_t commandRingCapacity = AudioCommandQueue::capacity;
 
-    // What audition reports.
-    static constexpr int auditionPosted = 0;
-    static constexpr int auditionFileMissing = 2;    // nothing prepared and no sample file
-    static constexpr int auditionUnplayable = 3;     // nothing prepared although the file exists
-    static constexpr int auditionCommandRingFull = 4; // prepared, but the trigger was not posted
+    // What audition reports: its callers receive the number, which these name.
+    enum AuditionStatus : int
+    {
+        auditionPosted = 0,
+        auditionFileMissing = 2,     // nothing prepared and no sample file
+        auditionUnplayable = 3,      // nothing prepared although the file exists
+        auditionCommandRingFull = 4, // prepared, but the trigger was not posted
+    };
 
     explicit PadAuditionEngine(PadAuditionEngineOptions options);
     ~PadAuditionEngine() override;

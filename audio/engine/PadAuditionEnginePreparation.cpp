@@ -12,7 +12,7 @@ namespace nolk::audio
 
 namespace
 {
-int statusWhenNothingPrepared(const PadAuditionRequest& request)
+PadAuditionEngine::AuditionStatus statusWhenNothingPrepared(const PadAuditionRequest& request)
 {
     return request.sampleFile.existsAsFile() ? PadAuditionEngine::auditionUnplayable
                                              : PadAuditionEngine::auditionFileMissing;

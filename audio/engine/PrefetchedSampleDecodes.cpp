@@ -17,7 +17,7 @@ PrefetchedSampleDecodes::PrefetchedSampleDecodes(std::int64_t maximumFrames) : s
     shared->maximumFrames = maximumFrames;
 }
 
-void PrefetchedSampleDecodes::decode(const std::vector<juce::File>& files)
+void PrefetchedSampleDecodes::decode(const std::vector<juce::File>& files, const std::function<bool()>& stopRequested)
 {
     std::vector<juce::File> pending;
     for (const auto& file : files)
@@ -40,7 +40,7 @@ void PrefetchedSampleDecodes::decode(const std::vector<juce::File>& files)
         {
             try
             {
-                results[index] = decodeWholeSampleFile(pending[index], maximumFrames);
+                results[index] = decodeWholeSampleFile(pending[index], maximumFrames, stopRequested);
             }
             catch (const std::bad_alloc&)
             {

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,8 +25,10 @@ public:
     explicit PrefetchedSampleDecodes(std::int64_t maximumFrames);
 
     // Decodes every distinct regular file among `files` not decoded yet, on up to as many
-    // threads as there are processors (at most 8); returns once all are done.
-    void decode(const std::vector<juce::File>& files);
+    // threads as there are processors (at most 8); returns once all are done. The stop request,
+    // when given, is asked by each of those threads between blocks: a stop leaves the rest
+    // undecoded.
+    void decode(const std::vector<juce::File>& files, const std::function<bool()>& stopRequested = {});
 
     // Looks up the decodes first; safe to call after this object is gone (it then decodes).
     SampleFileDecoder decoder() const;

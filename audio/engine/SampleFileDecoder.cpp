@@ -22,7 +22,8 @@ constexpr unsigned int maximumFileChannels = 64;
 constexpr int wholeFileDecodeBlockFrames = 1 << 16;
 } // namespace
 
-DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t maximumFrames)
+DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t maximumFrames,
+                                        const std::function<bool()>& stopRequested)
 {
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0
@@ -36,12 +37,16 @@ DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t max
 
     const int channels = std::min(static_cast<int>(reader->numChannels), maximumDecodedChannels);
     auto buffer = std::make_shared<juce::AudioBuffer<float>>(channels, static_cast<int>(frames));
-    buffer->clear();
 
     std::int64_t decoded = 0;
     while (decoded < frames)
     {
+        if (stopRequested && stopRequested())
+            return {};
         const auto blockFrames = static_cast<int>(std::min<std::int64_t>(wholeFileDecodeBlockFrames, frames - decoded));
+        // Cleared a block at a time, as it is read: what a failing read leaves out is silence,
+        // and a stop need not wait for the whole buffer to be cleared first.
+        buffer->clear(static_cast<int>(decoded), blockFrames);
         if (! reader->read(buffer.get(), static_cast<int>(decoded), blockFrames, decoded, true, true))
         {
             decoded = framesDecodedBeforeFailedRead(*reader, decoded, decoded + blockFrames);

@@ -27,7 +27,9 @@ using SampleFileDecoder = std::function<DecodedSampleFile(const juce::File& file
 // channels, when it is longer than maximumFrames, or when not even its first block decodes; a
 // read failing later keeps what decoded before it. Damaged float samples (not a number,
 // infinite, beyond +96 dBFS) become silence, counted in one log line. An allocation failure
-// propagates as std::bad_alloc; callers catch it where their operation ends.
-DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t maximumFrames);
+// propagates as std::bad_alloc; callers catch it where their operation ends. The stop request,
+// when given, is asked before each block; a stop gives null.
+DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t maximumFrames,
+                                        const std::function<bool()>& stopRequested = {});
 
 } // namespace nolk::audio

@@ -25,8 +25,8 @@ int AudioAssetImportOptions::writtenBitsPerSample() const noexcept
 {
     switch (bitDepth)
     {
-        case 1: return 16;
-        case 3: return 32;
+        case integer16: return 16;
+        case float32: return 32;
         default: return 24;
     }
 }

@@ -149,7 +149,7 @@ AudioAssetImportResult AudioAssetImporter::import(const juce::File& source, cons
         auto extensionToStore = probed->fileExtension;
 
         const double targetRate = options.targetSampleRateFor(probed->sampleRate);
-        const bool convert = options.bitDepth != 0 || std::abs(targetRate - probed->sampleRate) >= 1.0;
+        const bool convert = options.bitDepth != AudioAssetImportOptions::keepSourceFormat || std::abs(targetRate - probed->sampleRate) >= 1.0;
 
         if (convert)
         {
@@ -226,7 +226,7 @@ PreparedAudioAsset AudioAssetImporter::prepare(
     prepared.metadata = metadataOf(*probed);
 
     const double targetRate = options.targetSampleRateFor(probed->sampleRate);
-    const bool convert = options.bitDepth != 0 || std::abs(targetRate - probed->sampleRate) >= 1.0;
+    const bool convert = options.bitDepth != AudioAssetImportOptions::keepSourceFormat || std::abs(targetRate - probed->sampleRate) >= 1.0;
     if (keepGoing && ! keepGoing(0.0))
         return preparationFailure(std::move(prepared), {}, true);
 

@@ -127,7 +127,7 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source, co
     if (! stream->openedOk())
         return conversionFailure("Could not create a temporary file for converted audio.");
 
-    // A 32-bit WAV is IEEE float, which is what bitDepth 3 asks for.
+    // A 32-bit WAV is IEEE float, which is what float32 asks for.
     auto writer = WavFileWriter::create(std::move(stream), targetRate, outputChannels, bitsPerSample);
     if (writer == nullptr)
         return conversionFailure("Could not create an audio writer for converted audio.");

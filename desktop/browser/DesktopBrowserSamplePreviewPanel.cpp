@@ -61,9 +61,12 @@ void DesktopBrowserSamplePreviewPanel::setAuditionEngine(audio::PadAuditionEngin
     if (engine == nullptr)
         return setAuditionCommands({});
     setAuditionCommands({
-        [engine](const audio::PadAuditionRequest& request) { return engine->audition(request); },
-        [engine](const domain::PadTrackId& pad) { engine->stopManualPad(pad); },
-        [engine](const domain::PadTrackId& pad, float gain) { engine->updateManualAuditionVelocityGain(pad, gain); },
+        .audition = [engine](const audio::PadAuditionRequest& request) { return engine->audition(request); },
+        .stopManualPad = [engine](const domain::PadTrackId& pad) { engine->stopManualPad(pad); },
+        .updateManualAuditionVelocityGain =
+            [engine](const domain::PadTrackId& pad, float gain) {
+                engine->updateManualAuditionVelocityGain(pad, gain);
+            },
     });
 }
 

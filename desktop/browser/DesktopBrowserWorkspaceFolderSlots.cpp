@@ -21,8 +21,8 @@ bool isSlotIndex(int index)
 ui::DropdownPlacementOptions folderMenuPlacement()
 {
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 1;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     options.fixedWidth = 0;
     options.minWidth = 150;
     options.maxWidth = 280;

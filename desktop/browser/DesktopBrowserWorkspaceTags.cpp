@@ -133,8 +133,8 @@ void DesktopBrowserWorkspace::showAudioTagMenu(juce::Component& row, const juce:
     // so that it stays open meanwhile.
     tagMenuAnchor_.setBounds(getLocalArea(&row, row.getLocalBounds()));
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 1;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     options.fixedWidth = audioTagPanelWidth;
     options.minWidth = audioTagPanelWidth;
     options.maxWidth = audioTagPanelWidth;

@@ -9,12 +9,15 @@ namespace nolk::desktop
 void DesktopPlayerComponent::Impl::wireAudioImports()
 {
     audioImports = std::make_unique<DesktopAudioImports>(DesktopAudioImports::Ports {
-        core->session, workers, themeSettings,
-        [this](ProgressCardOverlay& card) {
-            card.setBounds(getLocalBounds());
-            card.toFront(false);
-        },
-        [this](const juce::String& message) { view().showImportError(message); } });
+        .session = core->session,
+        .workers = workers,
+        .theme = themeSettings,
+        .placeCard =
+            [this](ProgressCardOverlay& card) {
+                card.setBounds(getLocalBounds());
+                card.toFront(false);
+            },
+        .showImportError = [this](const juce::String& message) { view().showImportError(message); } });
     addChildComponent(audioImports->card());
     ui->timelineWorkspace.trackArea().onStartAudioImport = [this](runtime::BackgroundAudioImport import) {
         return audioImports->start(std::move(import));

@@ -29,7 +29,7 @@ std::unique_ptr<DesktopDetachedWorkspaceComponent> DesktopPlayerComponent::Impl:
 
 void DesktopPlayerComponent::Impl::setWorkspacePanePageFromUi(DesktopWorkspacePane pane, Page page)
 {
-    closeMidiClipEditorInLowerWorkspace(false);
+    closeMidiClipEditorInLowerWorkspace(keepingFocus);
     const auto before = workspaceWindowState;
     auto after = workspaceWindowState;
     if (after.detached)
@@ -38,7 +38,7 @@ void DesktopPlayerComponent::Impl::setWorkspacePanePageFromUi(DesktopWorkspacePa
         after.leftPage = page;
     else
         after.rightPage = page;
-    applyWorkspaceWindowState(after, true);
+    applyWorkspaceWindowState(after, persisted);
     recordWorkspaceWindowStateChange(before, workspaceWindowState,
                                      workspacePanePageStepName(static_cast<int>(pane), page));
 }
@@ -61,7 +61,8 @@ void DesktopPlayerComponent::Impl::recordWorkspaceWindowStateChange(const Deskto
     // Undo and redo keep the settings file in step with what they show.
     core->undoService.recordAlreadyPerformed(
         std::make_unique<DesktopWorkspaceWindowStateUndoAction>(
-            before, after, [this](const DesktopWorkspaceWindowState& state) { applyWorkspaceWindowState(state, true); }),
+            before, after,
+            [this](const DesktopWorkspaceWindowState& state) { applyWorkspaceWindowState(state, persisted); }),
         name, true);
 }
 

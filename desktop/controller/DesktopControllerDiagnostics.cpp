@@ -37,10 +37,10 @@ void DesktopPlayerComponent::Impl::wireDiagnosticsCommands(SettingsModal& dialog
 
 DesktopCrashRecoveryActions DesktopPlayerComponent::Impl::crashRecoveryActions()
 {
-    return { [this] { diagnosticsActions.exportCrashSupportBundle(); },
-             [this] { diagnosticsActions.openCrashLogsDirectory(); },
-             [this] { diagnosticsActions.copyCrashReportId(); },
-             [this] { diagnosticsActions.startCrashSafeMode(); } };
+    return { .exportSupportBundle = [this] { diagnosticsActions.exportCrashSupportBundle(); },
+             .openLogs = [this] { diagnosticsActions.openCrashLogsDirectory(); },
+             .copyReportId = [this] { diagnosticsActions.copyCrashReportId(); },
+             .startSafeMode = [this] { diagnosticsActions.startCrashSafeMode(); } };
 }
 
 } // namespace nolk::desktop

@@ -9,18 +9,19 @@ namespace nolk::desktop
 std::unique_ptr<DesktopHeader> DesktopPlayerComponent::Impl::makeHeader()
 {
     auto& editor = headerTempoEditor;
-    DesktopHeaderValueCallbacks tempo { [&editor] { return editor.headerTempoText(); },
-                                        [&editor](int steps) { editor.stepTempo(steps); },
-                                        [&editor](int steps) { return editor.canStepTempo(steps); },
-                                        [&editor](const juce::String& text) { editor.typeTempo(text); },
-                                        [this] { beginHeaderTempoUndoGesture(); },
-                                        [this] { finishHeaderTempoUndoGesture(); } };
-    DesktopHeaderValueCallbacks signature { [&editor] { return editor.headerSignatureText(); },
-                                            [&editor](int steps) { editor.stepSignature(steps); },
-                                            [](int) { return true; },
-                                            [&editor](const juce::String& text) { editor.typeSignature(text); },
-                                            [this] { beginHeaderSignatureUndoGesture(); },
-                                            [this] { finishHeaderSignatureUndoGesture(); } };
+    DesktopHeaderValueCallbacks tempo { .valueText = [&editor] { return editor.headerTempoText(); },
+                                        .step = [&editor](int steps) { editor.stepTempo(steps); },
+                                        .canStep = [&editor](int steps) { return editor.canStepTempo(steps); },
+                                        .commitText = [&editor](const juce::String& text) { editor.typeTempo(text); },
+                                        .gestureBegin = [this] { beginHeaderTempoUndoGesture(); },
+                                        .gestureEnd = [this] { finishHeaderTempoUndoGesture(); } };
+    DesktopHeaderValueCallbacks signature { .valueText = [&editor] { return editor.headerSignatureText(); },
+                                            .step = [&editor](int steps) { editor.stepSignature(steps); },
+                                            .canStep = [](int) { return true; },
+                                            .commitText =
+                                                [&editor](const juce::String& text) { editor.typeSignature(text); },
+                                            .gestureBegin = [this] { beginHeaderSignatureUndoGesture(); },
+                                            .gestureEnd = [this] { finishHeaderSignatureUndoGesture(); } };
     return std::make_unique<DesktopHeader>(
         themeSettings, performanceStatusProvider, std::move(tempo), std::move(signature),
         [this] { openImportFromPhoneModal(); }, [this] { openMcpModalFromHeader(); }, [this] { openSettingsModal(); },

@@ -56,16 +56,19 @@ void cancelFrameworkDrags(juce::Component& container)
 
 DesktopExternalAudioDrag::Renders DesktopPlayerComponent::Impl::makeExternalAudioDragRenders()
 {
-    return { [this](std::uint64_t audioClipId) {
-                return core->session.renderTimelineAudioClipToTemporaryFile(core->sessionSequencer, audioClipId);
-            },
-             [this](const runtime::TimelineBounceRenderRequest& request) {
-                 return core->session.renderTimelineBounceToTemporaryFile(*core->engine, request);
-             },
-             [this](const domain::PadTrackId& padTrackId) {
-                 const runtime::EnginePadSampleEdits liveEngine(*core->engine);
-                 return core->session.renderPadToTemporaryFileForSongTimeline(liveEngine, padTrackId);
-             } };
+    return { .audioClip =
+                 [this](std::uint64_t audioClipId) {
+                     return core->session.renderTimelineAudioClipToTemporaryFile(core->sessionSequencer, audioClipId);
+                 },
+             .bounce =
+                 [this](const runtime::TimelineBounceRenderRequest& request) {
+                     return core->session.renderTimelineBounceToTemporaryFile(*core->engine, request);
+                 },
+             .pad =
+                 [this](const domain::PadTrackId& padTrackId) {
+                     const runtime::EnginePadSampleEdits liveEngine(*core->engine);
+                     return core->session.renderPadToTemporaryFileForSongTimeline(liveEngine, padTrackId);
+                 } };
 }
 
 bool DesktopPlayerComponent::Impl::canRenderExternalAudioDragDescription(const juce::var& description) const

@@ -47,84 +47,103 @@ DesktopTimelineMcpTool::Ports DesktopPlayerComponent::Impl::timelineMcpToolPorts
 {
     using Switch = DesktopTimelineMcpTool::WaveformLodSwitch;
     return {
-        [this](TimelineEditTool tool) { ui->timelineWorkspace.setEditTool(tool); },
-        [this] {
-            const auto* settings = userSettings();
-            TimelineWaveformLodSettings lod;
-            lod.onMovement = settingOr(settings, TimelineWaveformLodSettings::onMovementKey, true);
-            lod.onAudioClipEdit = settingOr(settings, TimelineWaveformLodSettings::onAudioClipEditKey, false);
-            lod.onPlay = settingOr(settings, TimelineWaveformLodSettings::onPlayKey, false);
-            return lod;
-        },
-        [this](Switch which, bool enabled) {
-            if (which == Switch::onMovement)
-                preferenceChanges.recordTimelineWaveformLodOnMovementChange(enabled);
-            else if (which == Switch::onAudioClipEdit)
-                preferenceChanges.recordTimelineWaveformLodOnAudioClipEditChange(enabled);
-            else
-                preferenceChanges.recordTimelineWaveformLodOnPlayChange(enabled);
-        },
-        [this](int button) {
-            return ui->timelineWorkspace.trackArea().clearTimelineMixFlag(
-                static_cast<TimelineTrackArea::TrackMixButton>(button));
-        },
-        [this] { ui->timelineWorkspace.ruler().repaint(); },
-        [this] { return core->session.getModelGeneration(); },
-        [this] { return timelineRecordingState(); },
-        [this](std::uint64_t trackId) -> std::optional<bool> {
+        .setEditTool = [this](TimelineEditTool tool) { ui->timelineWorkspace.setEditTool(tool); },
+        .waveformLod =
+            [this] {
+                const auto* settings = userSettings();
+                TimelineWaveformLodSettings lod;
+                lod.onMovement = settingOr(settings, TimelineWaveformLodSettings::onMovementKey, true);
+                lod.onAudioClipEdit = settingOr(settings, TimelineWaveformLodSettings::onAudioClipEditKey, false);
+                lod.onPlay = settingOr(settings, TimelineWaveformLodSettings::onPlayKey, false);
+                return lod;
+            },
+        .recordWaveformLod =
+            [this](Switch which, bool enabled) {
+                if (which == Switch::onMovement)
+                    preferenceChanges.recordTimelineWaveformLodOnMovementChange(enabled);
+                else if (which == Switch::onAudioClipEdit)
+                    preferenceChanges.recordTimelineWaveformLodOnAudioClipEditChange(enabled);
+                else
+                    preferenceChanges.recordTimelineWaveformLodOnPlayChange(enabled);
+            },
+        .clearMixFlag =
+            [this](int button) {
+                return ui->timelineWorkspace.trackArea().clearTimelineMixFlag(
+                    static_cast<TimelineTrackArea::TrackMixButton>(button));
+            },
+        .repaintRuler = [this] { ui->timelineWorkspace.ruler().repaint(); },
+        .modelGeneration = [this] { return core->session.getModelGeneration(); },
+        .recordingState = [this] { return timelineRecordingState(); },
+        .findTrackIsInstrument = [this](std::uint64_t trackId) -> std::optional<bool> {
             if (const auto* track = core->session.findAudioTrack(trackId))
                 return track->isInstrumentTrack();
             return std::nullopt;
         },
-        [this](std::uint64_t trackId, bool armed) { ui->timelineWorkspace.trackArea().setAudioTrackArmed(trackId, armed); },
-        [this](std::uint64_t trackId, bool armed) { ui->timelineWorkspace.setInstrumentTrackArmed(trackId, armed); },
-        [this](const juce::String& sourceId) { return trackInputCommands.isValidRecordingInputSourceId(sourceId); },
-        [this](std::uint64_t trackId, const juce::String& sourceId) {
-            return setAudioTrackInputSourceWithUndo(trackId, sourceId);
-        },
-        [this](const juce::String& sourceId) { return trackInputCommands.recordingInputSourceLabel(sourceId); },
-        [this](std::uint64_t trackId) { return ui->timelineWorkspace.audioTrackInputChannelStart(trackId); },
-        [this](TimelineSelectionItemKind kind, std::uint64_t id) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+        .setAudioTrackArmed =
+            [this](std::uint64_t trackId, bool armed) {
+                ui->timelineWorkspace.trackArea().setAudioTrackArmed(trackId, armed);
+            },
+        .setInstrumentTrackArmed =
+            [this](std::uint64_t trackId, bool armed) {
+                ui->timelineWorkspace.setInstrumentTrackArmed(trackId, armed);
+            },
+        .isValidRecordingInputSourceId =
+            [this](const juce::String& sourceId) { return trackInputCommands.isValidRecordingInputSourceId(sourceId); },
+        .setAudioTrackInputSourceWithUndo =
+            [this](std::uint64_t trackId, const juce::String& sourceId) {
+                return setAudioTrackInputSourceWithUndo(trackId, sourceId);
+            },
+        .recordingInputSourceLabel =
+            [this](const juce::String& sourceId) { return trackInputCommands.recordingInputSourceLabel(sourceId); },
+        .audioTrackInputChannelStart =
+            [this](std::uint64_t trackId) { return ui->timelineWorkspace.audioTrackInputChannelStart(trackId); },
+        .itemRange = [this](TimelineSelectionItemKind kind,
+                            std::uint64_t id) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
             const auto& arrangement = core->engine->getSequencerArrangement();
             switch (kind)
             {
-                case TimelineSelectionItemKind::sequenceBlock: return rangeOf(arrangement.findSequenceBlock(id));
-                case TimelineSelectionItemKind::padClip: return rangeOf(arrangement.findPadClip(id));
-                case TimelineSelectionItemKind::audioClip: return rangeOf(arrangement.findAudioClip(id));
-                case TimelineSelectionItemKind::midiClip: return rangeOf(arrangement.findMidiClip(id));
+            case TimelineSelectionItemKind::sequenceBlock:
+                return rangeOf(arrangement.findSequenceBlock(id));
+            case TimelineSelectionItemKind::padClip:
+                return rangeOf(arrangement.findPadClip(id));
+            case TimelineSelectionItemKind::audioClip:
+                return rangeOf(arrangement.findAudioClip(id));
+            case TimelineSelectionItemKind::midiClip:
+                return rangeOf(arrangement.findMidiClip(id));
             }
             return std::nullopt;
         },
-        [this](const TimelineBounceSelection& selection) {
-            DesktopTimelineLiveBounceStart start;
-            const auto plan = bounceCommands.midiInstrumentLiveBouncePlanForSelection(selection);
-            if (!plan.applies)
-            {
-                start.error = "Selection does not contain a MIDI instrument pad that needs live bounce";
+        .startLiveBounce =
+            [this](const TimelineBounceSelection& selection) {
+                DesktopTimelineLiveBounceStart start;
+                const auto plan = bounceCommands.midiInstrumentLiveBouncePlanForSelection(selection);
+                if (!plan.applies)
+                {
+                    start.error = "Selection does not contain a MIDI instrument pad that needs live bounce";
+                    return start;
+                }
+                if (plan.message.isNotEmpty())
+                {
+                    start.error = plan.message;
+                    return start;
+                }
+                juce::String message;
+                if (!bounceCommands.startMidiInstrumentLiveBounceToNewTrack(selection, plan, &message) ||
+                    !liveBounce.active.has_value())
+                {
+                    start.error = message;
+                    return start;
+                }
+                const auto& bounce = *liveBounce.active;
+                start.started = true;
+                start.audioTrackId = bounce.newTrackId;
+                start.audioLaneId = bounce.newLaneId;
+                start.inputFirstChannel = bounce.audioInputFirstChannel;
+                start.latencyCompensationMs = bounce.latencyCompensationMs;
+                start.transportStartTick = bounce.recordStartTick;
+                start.transportEndTick = bounce.recordEndTick;
                 return start;
-            }
-            if (plan.message.isNotEmpty())
-            {
-                start.error = plan.message;
-                return start;
-            }
-            juce::String message;
-            if (!bounceCommands.startMidiInstrumentLiveBounceToNewTrack(selection, plan, &message)
-                || !liveBounce.active.has_value())
-            {
-                start.error = message;
-                return start;
-            }
-            const auto& bounce = *liveBounce.active;
-            start.started = true;
-            start.audioTrackId = bounce.newTrackId;
-            start.audioLaneId = bounce.newLaneId;
-            start.inputFirstChannel = bounce.audioInputFirstChannel;
-            start.latencyCompensationMs = bounce.latencyCompensationMs;
-            start.transportStartTick = bounce.recordStartTick;
-            start.transportEndTick = bounce.recordEndTick;
-            return start;
-        },
+            },
     };
 }
 
@@ -183,23 +202,29 @@ DesktopAudioSettingsMcp::Ports DesktopPlayerComponent::Impl::audioSettingsMcpPor
 {
     auto& changes = preferenceChanges;
     return {
-        [this] { return core->audioDeviceCoordinator.settings().snapshot(); },
-        [this] { return core->audioDeviceCoordinator.settings().heldSnapshot(); },
-        [this] { return bufferSizesOf(core->audioDeviceCoordinator.settings().availableBufferSizes(true)); },
-        [this] { return bufferSizesOf(core->audioDeviceCoordinator.settings().heldBufferSizes()); },
-        [this] {
-            auto* device = core->deviceManager.getCurrentAudioDevice();
-            return device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
-        },
-        [this] { return core->audioDeviceCoordinator.status(); },
-        [this] { return core->engine->pluginDelayCompensationSamples(); },
-        [&changes](int size) { return changes.audioProcessBlockSizeLabel(size); },
-        &DesktopPreferenceChanges::audioInputChannelLabelAmong,
-        [&changes] { return changes.currentAudioInputChannelSourceId(); },
-        [&changes](int size) { return changes.recordAudioBlockSizeChange(size); },
-        [&changes](const juce::String& sourceId) { return changes.recordAudioInputChannelChange(sourceId); },
-        [this] { return audioImportOptions; },
-        [&changes](const audio::AudioAssetImportOptions& options) { changes.recordAudioImportSettingsChange(options); },
+        .snapshot = [this] { return core->audioDeviceCoordinator.settings().snapshot(); },
+        .heldSnapshot = [this] { return core->audioDeviceCoordinator.settings().heldSnapshot(); },
+        .availableBufferSizes =
+            [this] { return bufferSizesOf(core->audioDeviceCoordinator.settings().availableBufferSizes(true)); },
+        .heldBufferSizes = [this] { return bufferSizesOf(core->audioDeviceCoordinator.settings().heldBufferSizes()); },
+        .currentBufferSize =
+            [this] {
+                auto* device = core->deviceManager.getCurrentAudioDevice();
+                return device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
+            },
+        .deviceStatus = [this] { return core->audioDeviceCoordinator.status(); },
+        .pluginCompensationSamples = [this] { return core->engine->pluginDelayCompensationSamples(); },
+        .processBlockSizeLabel = [&changes](int size) { return changes.audioProcessBlockSizeLabel(size); },
+        .inputChannelLabel = &DesktopPreferenceChanges::audioInputChannelLabelAmong,
+        .currentInputChannelSourceId = [&changes] { return changes.currentAudioInputChannelSourceId(); },
+        .recordBlockSize = [&changes](int size) { return changes.recordAudioBlockSizeChange(size); },
+        .recordInputChannel =
+            [&changes](const juce::String& sourceId) { return changes.recordAudioInputChannelChange(sourceId); },
+        .importOptions = [this] { return audioImportOptions; },
+        .recordImportOptions =
+            [&changes](const audio::AudioAssetImportOptions& options) {
+                changes.recordAudioImportSettingsChange(options);
+            },
     };
 }
 
@@ -207,18 +232,23 @@ DesktopUiWorkspaceMcp::Ports DesktopPlayerComponent::Impl::uiWorkspaceMcpPorts()
 {
     auto& changes = preferenceChanges;
     return {
-        [&changes] { return changes.activeThemePalettePreset(); },
-        [this] { return themeSettings.palette(); },
-        [&changes](ui::ThemePalettePreset preset) { changes.recordThemePalettePresetChange(preset); },
-        [this] { return settingOr(userSettings(), "desktop.ui.invertPads", false); },
-        [&changes](bool enabled) { changes.recordInvertPadsChange(enabled); },
-        [this] { return workspaceWindowState; },
-        [this] { return detachedWorkspaceWindow != nullptr; },
-        [this] { return core->session.getModelGeneration(); },
-        [this](DesktopWorkspacePane pane, Page page) { setWorkspacePanePageFromUi(pane, page); },
-        [this](const DesktopWorkspaceWindowState& state) { applyWorkspaceWindowState(state, true); },
-        [this](const DesktopWorkspaceWindowState& before, const DesktopWorkspaceWindowState& after,
-               const juce::String& name) { recordWorkspaceWindowStateChange(before, after, name); },
+        .activePreset = [&changes] { return changes.activeThemePalettePreset(); },
+        .palette = [this] { return themeSettings.palette(); },
+        .recordPalettePreset =
+            [&changes](ui::ThemePalettePreset preset) { changes.recordThemePalettePresetChange(preset); },
+        .invertPads = [this] { return settingOr(userSettings(), "desktop.ui.invertPads", false); },
+        .recordInvertPads = [&changes](bool enabled) { changes.recordInvertPadsChange(enabled); },
+        .workspaceState = [this] { return workspaceWindowState; },
+        .detachedWindowVisible = [this] { return detachedWorkspaceWindow != nullptr; },
+        .modelGeneration = [this] { return core->session.getModelGeneration(); },
+        .setPanePage = [this](DesktopWorkspacePane pane, Page page) { setWorkspacePanePageFromUi(pane, page); },
+        .applyWorkspaceState =
+            [this](const DesktopWorkspaceWindowState& state) { applyWorkspaceWindowState(state, persisted); },
+        .recordWorkspaceStateChange =
+            [this](const DesktopWorkspaceWindowState& before, const DesktopWorkspaceWindowState& after,
+                   const juce::String& name) {
+                recordWorkspaceWindowStateChange(before, after, name);
+            },
     };
 }
 
@@ -228,24 +258,28 @@ DesktopAgentPluginConsent::Ports DesktopPlayerComponent::Impl::agentPluginConsen
 {
     const auto host = [this] { return dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()); };
     return {
-        [this](const juce::String& heading, const juce::String& message, const juce::String& deny,
-               const juce::String& allow, std::function<void()> onDeny, std::function<void()> onAllow) {
-            projectDecisionOverlay.setBounds(getLocalBounds());
-            projectDecisionOverlay.open(heading, message, deny, allow, std::move(onDeny), std::move(onAllow));
-        },
-        [host](const juce::File& folder) { return host() != nullptr && host()->addCustomScanPath(folder); },
-        [this] { refreshSettingsVstScanPaths(); },
-        [host](const juce::String& identifier, bool enabled) {
-            return host() != nullptr && host()->setScannedPluginEnabled(identifier, enabled);
-        },
-        [this] { refreshSettingsVstPlugins(); },
-        [host](const juce::String& identifier) {
-            if (host() != nullptr)
-                for (const auto& entry : host()->scannedPlugins())
-                    if (juce::String::fromUTF8(entry.state.identifier.c_str()).trim() == identifier)
-                        return externalPluginDisplayName(entry.state);
-            return juce::String();
-        },
+        .ask =
+            [this](const juce::String& heading, const juce::String& message, const juce::String& deny,
+                   const juce::String& allow, std::function<void()> onDeny, std::function<void()> onAllow) {
+                projectDecisionOverlay.setBounds(getLocalBounds());
+                projectDecisionOverlay.open(heading, message, deny, allow, std::move(onDeny), std::move(onAllow));
+            },
+        .addCustomScanPath =
+            [host](const juce::File& folder) { return host() != nullptr && host()->addCustomScanPath(folder); },
+        .refreshScanPaths = [this] { refreshSettingsVstScanPaths(); },
+        .setScannedPluginEnabled =
+            [host](const juce::String& identifier, bool enabled) {
+                return host() != nullptr && host()->setScannedPluginEnabled(identifier, enabled);
+            },
+        .refreshPlugins = [this] { refreshSettingsVstPlugins(); },
+        .pluginName =
+            [host](const juce::String& identifier) {
+                if (host() != nullptr)
+                    for (const auto& entry : host()->scannedPlugins())
+                        if (juce::String::fromUTF8(entry.state.identifier.c_str()).trim() == identifier)
+                            return externalPluginDisplayName(entry.state);
+                return juce::String();
+            },
     };
 }
 
@@ -255,13 +289,15 @@ void DesktopPlayerComponent::Impl::handleExternalPluginRuntimeProblem(const std:
                                                                      const ExternalPluginLoadResult& result)
 {
     DesktopExternalPluginProblemPorts ports {
-        [this]() -> const domain::ProjectModel& { return core->session.getProject(); },
-        [this](const domain::InsertEffectState& insert, const ExternalPluginLoadResult& problem) {
-            insertEditorOpening.showExternalPluginProblem(insert, problem);
-        },
-        [this](const juce::String& caption, const juce::String& heading, const juce::String& message) {
-            showProblemOverlay(caption, heading, message);
-        },
+        .project = [this]() -> const domain::ProjectModel& { return core->session.getProject(); },
+        .showInsertProblem =
+            [this](const domain::InsertEffectState& insert, const ExternalPluginLoadResult& problem) {
+                insertEditorOpening.showExternalPluginProblem(insert, problem);
+            },
+        .showProblemOverlay =
+            [this](const juce::String& caption, const juce::String& heading, const juce::String& message) {
+                showProblemOverlay(caption, heading, message);
+            },
     };
     nolk::desktop::handleExternalPluginRuntimeProblem(ports, effectId, result);
 }
@@ -271,14 +307,14 @@ void DesktopPlayerComponent::Impl::handleExternalPluginRuntimeProblem(const std:
 DesktopMcpServerSwitch::Ports DesktopPlayerComponent::Impl::mcpServerSwitchPorts()
 {
     return {
-        [this] { return applicationProperties.getUserSettings(); },
-        [this] { return mcpService != nullptr; },
-        [this] { return mcpService->start(); },
-        [this] { mcpService->stop(); },
-        [this] { return mcpService->port(); },
-        [this] { return mcpService->isRunning(); },
-        [this] { return mcpService->restartWithNewToken(); },
-        [this] { refreshMcpModal(); },
+        .userSettings = [this] { return applicationProperties.getUserSettings(); },
+        .hasService = [this] { return mcpService != nullptr; },
+        .start = [this] { return mcpService->start(); },
+        .stop = [this] { mcpService->stop(); },
+        .port = [this] { return mcpService->port(); },
+        .isRunning = [this] { return mcpService->isRunning(); },
+        .restartWithNewToken = [this] { return mcpService->restartWithNewToken(); },
+        .refreshModal = [this] { refreshMcpModal(); },
     };
 }
 

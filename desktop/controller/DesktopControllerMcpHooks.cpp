@@ -31,19 +31,23 @@ public:
     void killAllAudioNow() override { controller.core->session.killAllAudioNow(&controller.core->sessionSequencer); }
     juce::var loadProjectFromMcp(const juce::File& file, bool allowDiscardUnsaved) override
     {
-        DesktopMcpProjectLoad load({ controller.core->session, controller.core->sessionSequencer,
-                                     controller.core->undoService, controller.projectUndoGesture,
-                                     [this](const juce::File& location) {
-                                         return controller.core->session.loadProjectFromLocation(
-                                             location, &controller.core->sessionSequencer);
-                                     },
-                                     [this](const project::ProjectOperationResult& result) {
-                                         controller.finishProjectResult(result);
-                                     },
-                                     [this] {
-                                         controller.refreshPadUndoSnapshots();
-                                         controller.refreshSequencerUndoSnapshots();
-                                     } });
+        DesktopMcpProjectLoad load(
+            { .session = controller.core->session,
+              .sequencer = controller.core->sessionSequencer,
+              .undoService = controller.core->undoService,
+              .gesture = controller.projectUndoGesture,
+              .loadProjectFromLocation =
+                  [this](const juce::File& location) {
+                      return controller.core->session.loadProjectFromLocation(location,
+                                                                              &controller.core->sessionSequencer);
+                  },
+              .finishProjectResult =
+                  [this](const project::ProjectOperationResult& result) { controller.finishProjectResult(result); },
+              .refreshUndoBaselines =
+                  [this] {
+                      controller.refreshPadUndoSnapshots();
+                      controller.refreshSequencerUndoSnapshots();
+                  } });
         return load.loadProjectFromMcp(file, allowDiscardUnsaved);
     }
 
@@ -113,7 +117,7 @@ public:
         const auto request = parseMetronomeSettingsFromMcp(arguments, before);
         if (!request.settings)
             return metronomeErrorVar(request.error, controller.core->session.getModelGeneration());
-        controller.applyMetronomeSettings(*request.settings, true, false);
+        controller.applyMetronomeSettings(*request.settings, Impl::updatingModal, Impl::notPersisted);
         controller.recordMetronomeSettingsChange(before, controller.metronomeSettings, "Change METRONOME settings");
         return metronomeSettingsStateVar();
     }

@@ -75,102 +75,116 @@ DesktopPadContentLoading::Ports DesktopPlayerComponent::Impl::padContentPorts()
 
 DesktopInsertEditorOpening::Ports DesktopPlayerComponent::Impl::insertEditorPorts()
 {
-    return { core->session,
-             projectUndoGesture,
-             [this](const runtime::MixerInsertTarget& target, const juce::String& title, const std::string& effectId) {
-                 auto& chooser = ui->insertEffectChooser;
-                 chooser.setBounds(getLocalBounds());
-                 chooser.open(target, title, effectId);
-             },
-             [this](const runtime::MixerInsertTarget& target, const juce::String& title, const std::string& effectId) {
-                 auto& editor = ui->insertEffectEditor;
-                 editor.setBounds(getLocalBounds());
-                 editor.open(target, title, effectId);
-             },
-             [this] { return pluginEditorWindows(); },
-             [this] { return handleTransportPlayOverride(); },
-             [this](const juce::String& heading, const juce::String& message) {
-                 pluginProblemOverlay.setBounds(getLocalBounds());
-                 pluginProblemOverlay.open(heading, message);
-             },
-             {} };
+    return {
+        .session = core->session,
+        .projectGesture = projectUndoGesture,
+        .openChooser =
+            [this](const runtime::MixerInsertTarget& target, const juce::String& title, const std::string& effectId) {
+                auto& chooser = ui->insertEffectChooser;
+                chooser.setBounds(getLocalBounds());
+                chooser.open(target, title, effectId);
+            },
+        .openInternalEditor =
+            [this](const runtime::MixerInsertTarget& target, const juce::String& title, const std::string& effectId) {
+                auto& editor = ui->insertEffectEditor;
+                editor.setBounds(getLocalBounds());
+                editor.open(target, title, effectId);
+            },
+        .editorWindows = [this] { return pluginEditorWindows(); },
+        .togglePlayback = [this] { return handleTransportPlayOverride(); },
+        .showPluginProblem =
+            [this](const juce::String& heading, const juce::String& message) {
+                pluginProblemOverlay.setBounds(getLocalBounds());
+                pluginProblemOverlay.open(heading, message);
+            },
+        .log = {}
+    };
 }
 
 DesktopSettingsRefreshers::Ports DesktopPlayerComponent::Impl::settingsRefresherPorts()
 {
-    return { [this] { return aiStemsLicenseKey(); },
-             [this] { return userSettings(); },
-             [this] { return diagnosticsService.logsDirectory(); },
-             [this] { return diagnosticsService.supportDirectory(); },
-             [this] {
-                 if (ui != nullptr && ui->settingsModal != nullptr)
-                     ui->settingsModal->importFromPhonePanel.close();
-             },
-             [this](bool visible) {
-                 if (ui == nullptr || ui->settingsModal == nullptr)
-                     return;
-                 auto& dialog = *ui->settingsModal;
-                 dialog.setBounds(getLocalBounds());
-                 dialog.setVisible(visible);
-                 if (visible)
-                 {
-                     dialog.toFront(true);
-                     dialog.grabKeyboardFocus();
-                 }
-                 dialog.repaint();
-             },
-             [this]() -> SettingsModal* { return ui != nullptr ? ui->settingsModal.get() : nullptr; } };
+    return { .licenseKey = [this] { return aiStemsLicenseKey(); },
+             .userSettings = [this] { return userSettings(); },
+             .logsFolder = [this] { return diagnosticsService.logsDirectory(); },
+             .supportFolder = [this] { return diagnosticsService.supportDirectory(); },
+             .stopPhoneImportSession =
+                 [this] {
+                     if (ui != nullptr && ui->settingsModal != nullptr)
+                         ui->settingsModal->importFromPhonePanel.close();
+                 },
+             .showDialog =
+                 [this](bool visible) {
+                     if (ui == nullptr || ui->settingsModal == nullptr)
+                         return;
+                     auto& dialog = *ui->settingsModal;
+                     dialog.setBounds(getLocalBounds());
+                     dialog.setVisible(visible);
+                     if (visible)
+                     {
+                         dialog.toFront(true);
+                         dialog.grabKeyboardFocus();
+                     }
+                     dialog.repaint();
+                 },
+             .dialog = [this]() -> SettingsModal* { return ui != nullptr ? ui->settingsModal.get() : nullptr; } };
 }
 
 DesktopLalalSourceDeletes::Ports DesktopPlayerComponent::Impl::sourceDeletePorts()
 {
-    return { [base = services.stemServiceApiBaseUrl](const juce::String& key, const juce::String& sourceId) {
-                 // A client of its own: the separation's client may be busy with the next run.
-                 return audio::LalalAiStemSeparationService().deleteSource(base, key, sourceId);
-             },
-             {},
-             {} };
+    return { .deleteSource =
+                 [base = services.stemServiceApiBaseUrl](const juce::String& key, const juce::String& sourceId) {
+                     // A client of its own: the separation's client may be busy with the next run.
+                     return audio::LalalAiStemSeparationService().deleteSource(base, key, sourceId);
+                 },
+             .postToMessageThread = {},
+             .log = {} };
 }
 
 DesktopPadStemSeparation::Ports DesktopPlayerComponent::Impl::padStemSeparationPorts()
 {
     auto service = core->stemSeparationService;
-    return { core->session,
-             projectUndoGesture,
-             workers,
-             stemWorkerBusy,
-             [service](const audio::LalalAiStemSeparationService::Request& request,
-                       const audio::LalalAiStemSeparationService::ProgressCallback& progress) {
-                 return service->separate(request, progress);
-             },
-             [service] { service->resetCancel(); },
-             [this] { return services.stemServiceApiBaseUrl; },
-             [this] { return aiStemsLicenseKey(); },
-             [this](const domain::PadTrackId& padTrackId) {
-                 return core->session.renderPadToTemporaryFileForSongTimeline(core->padSampleEdits, padTrackId);
-             },
-             [this](const domain::PadTrackId& padTrackId, const juce::File& file, const juce::String& name) {
-                 return replacePadSampleWithUndo(padTrackId, file, name);
-             },
-             [this](const domain::PadTrackId& padTrackId) { publishSequencerPadById(padTrackId); },
-             [this](const domain::PadTrackId& padTrackId) {
-                 return ui != nullptr ? padsPageHost().beginPadStemSeparationOverlay(padTrackId)
-                                      : std::optional<std::uint64_t>();
-             },
-             [this](const domain::PadTrackId& padTrackId, std::optional<std::uint64_t> token, bool failed,
-                    const juce::String& text) {
-                 if (ui == nullptr)
-                     return;
-                 if (token.has_value())
-                     padsPageHost().finishPadStemSeparationOverlay(padTrackId, *token, !failed, text);
-                 else
-                     padsPageHost().showPadStemSeparationOverlayMessage(padTrackId, !failed, text);
-             },
-             [this](const juce::String& text, bool isError) { setAiStemsStatus(text, isError); },
-             [this](bool enabled) { settingsRefreshers.setAiStemsButtonsEnabled(enabled); },
-             [this](const juce::String& key, const juce::String& sourceId) {
-                 lalalSourceDeletes.deleteLalalSourceAfterSuccessfulImport(key, sourceId);
-             } };
+    return { .session = core->session,
+             .projectGesture = projectUndoGesture,
+             .workers = workers,
+             .stemWorkerBusy = stemWorkerBusy,
+             .separate =
+                 [service](const audio::LalalAiStemSeparationService::Request& request,
+                           const audio::LalalAiStemSeparationService::ProgressCallback& progress) {
+                     return service->separate(request, progress);
+                 },
+             .resetCancel = [service] { service->resetCancel(); },
+             .apiBaseUrl = [this] { return services.stemServiceApiBaseUrl; },
+             .licenseKey = [this] { return aiStemsLicenseKey(); },
+             .renderPad =
+                 [this](const domain::PadTrackId& padTrackId) {
+                     return core->session.renderPadToTemporaryFileForSongTimeline(core->padSampleEdits, padTrackId);
+                 },
+             .replacePadSample =
+                 [this](const domain::PadTrackId& padTrackId, const juce::File& file, const juce::String& name) {
+                     return replacePadSampleWithUndo(padTrackId, file, name);
+                 },
+             .publishPad = [this](const domain::PadTrackId& padTrackId) { publishSequencerPadById(padTrackId); },
+             .beginOverlay =
+                 [this](const domain::PadTrackId& padTrackId) {
+                     return ui != nullptr ? padsPageHost().beginPadStemSeparationOverlay(padTrackId)
+                                          : std::optional<std::uint64_t>();
+                 },
+             .finishOverlay =
+                 [this](const domain::PadTrackId& padTrackId, std::optional<std::uint64_t> token, bool failed,
+                        const juce::String& text) {
+                     if (ui == nullptr)
+                         return;
+                     if (token.has_value())
+                         padsPageHost().finishPadStemSeparationOverlay(padTrackId, *token, !failed, text);
+                     else
+                         padsPageHost().showPadStemSeparationOverlayMessage(padTrackId, !failed, text);
+                 },
+             .setStatus = [this](const juce::String& text, bool isError) { setAiStemsStatus(text, isError); },
+             .setButtonsEnabled = [this](bool enabled) { settingsRefreshers.setAiStemsButtonsEnabled(enabled); },
+             .deleteUploadedSource =
+                 [this](const juce::String& key, const juce::String& sourceId) {
+                     lalalSourceDeletes.deleteLalalSourceAfterSuccessfulImport(key, sourceId);
+                 } };
 }
 
 DesktopLowerWorkspaceHost& DesktopPlayerComponent::Impl::padsPageHost()

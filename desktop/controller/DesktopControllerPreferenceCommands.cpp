@@ -11,90 +11,100 @@ DesktopPreferenceChanges::Ports DesktopPlayerComponent::Impl::preferenceChangesP
 {
     const auto dialog = [this]() -> SettingsModal* { return ui != nullptr ? ui->settingsModal.get() : nullptr; };
     return {
-        core->undoService,
-        themeSettings,
-        core->audioDeviceCoordinator,
-        core->deviceManager,
-        audioImportOptions,
-        [this] { return applicationProperties.getUserSettings(); },
-        [this] { settingsRefreshers.refreshSettingsDiagnostics(); },
-        [this](bool invert) {
-            invertPads = invert;
-            refreshInvertPadsSettings();
-        },
-        [this](const TimelineWaveformLodSettings& lod) {
-            timelineWaveformLod = lod;
-            refreshTimelineWaveformLodSettings();
-        },
-        [this] {
-            if (auto* settings = applicationProperties.getUserSettings())
-            {
-                themeSettings.saveTo(*settings);
-                settings->saveIfNeeded();
-            }
-        },
-        [dialog]() -> std::optional<ui::ThemePalettePreset> {
+        .undoService = core->undoService,
+        .theme = themeSettings,
+        .devices = core->audioDeviceCoordinator,
+        .deviceManager = core->deviceManager,
+        .audioImportOptions = audioImportOptions,
+        .userSettings = [this] { return applicationProperties.getUserSettings(); },
+        .refreshSettingsDiagnostics = [this] { settingsRefreshers.refreshSettingsDiagnostics(); },
+        .refreshInvertPadsSettings =
+            [this](bool invert) {
+                invertPads = invert;
+                refreshInvertPadsSettings();
+            },
+        .refreshTimelineWaveformLodSettings =
+            [this](const TimelineWaveformLodSettings& lod) {
+                timelineWaveformLod = lod;
+                refreshTimelineWaveformLodSettings();
+            },
+        .saveTheme =
+            [this] {
+                if (auto* settings = applicationProperties.getUserSettings())
+                {
+                    themeSettings.saveTo(*settings);
+                    settings->saveIfNeeded();
+                }
+            },
+        .dialogSelectedPalettePreset = [dialog]() -> std::optional<ui::ThemePalettePreset> {
             if (auto* modal = dialog())
                 return static_cast<ui::ThemePalettePreset>(modal->activeThemePalettePreset);
             return std::nullopt;
         },
-        [dialog](ui::ThemePalettePreset preset) {
-            if (auto* modal = dialog())
-            {
-                modal->activeThemePalettePreset = static_cast<int>(preset);
-                modal->refreshThemePalettePresetButtons();
-            }
-        },
-        [this, dialog](const audio::AudioAssetImportOptions& options) {
-            core->session.setAudioAssetImportOptions(options);
-            if (auto* modal = dialog())
-            {
-                modal->audioImportOptions = options;
-                modal->refreshAudioImportControls();
-                modal->repaint();
-            }
-        },
-        [this](int blockSize) {
-            core->engine->setRenderAheadProcessBlockSize(blockSize);
-            core->engine->reprepareForProcessBlockSize();
-        },
-        [this] {
-            syncTimelineHardwareInputs();
-            publishMixerRoutingToAuditionEngineNow(false, false);
-            view().repaintTimeline();
-        },
-        [this, dialog] {
-            auto* modal = dialog();
-            if (modal == nullptr || !modal->isVisible())
-                return;
-            core->audioDeviceCoordinator.settings().clearCompatibleBufferSizeCache();
-            refreshSettingsAudioPage();
-        },
-        [dialog](const juce::String& error) {
-            if (auto* modal = dialog())
-            {
-                modal->refreshAudioMidiControls();
-                modal->audioStatusText = "ERROR: " + error;
-                modal->repaint();
-            }
-        },
+        .selectDialogPalettePreset =
+            [dialog](ui::ThemePalettePreset preset) {
+                if (auto* modal = dialog())
+                {
+                    modal->activeThemePalettePreset = static_cast<int>(preset);
+                    modal->refreshThemePalettePresetButtons();
+                }
+            },
+        .useAudioImportOptions =
+            [this, dialog](const audio::AudioAssetImportOptions& options) {
+                core->session.setAudioAssetImportOptions(options);
+                if (auto* modal = dialog())
+                {
+                    modal->audioImportOptions = options;
+                    modal->refreshAudioImportControls();
+                    modal->repaint();
+                }
+            },
+        .setEngineProcessBlockSize =
+            [this](int blockSize) {
+                core->engine->setRenderAheadProcessBlockSize(blockSize);
+                core->engine->reprepareForProcessBlockSize();
+            },
+        .afterInputChannelChange =
+            [this] {
+                syncTimelineHardwareInputs();
+                publishMixerRoutingToAuditionEngineNow(keepStaleInserts, leavePluginsUnprepared);
+                view().repaintTimeline();
+            },
+        .refreshOpenAudioPage =
+            [this, dialog] {
+                auto* modal = dialog();
+                if (modal == nullptr || !modal->isVisible())
+                    return;
+                core->audioDeviceCoordinator.settings().clearCompatibleBufferSizeCache();
+                refreshSettingsAudioPage();
+            },
+        .showAudioDeviceError =
+            [dialog](const juce::String& error) {
+                if (auto* modal = dialog())
+                {
+                    modal->refreshAudioMidiControls();
+                    modal->audioStatusText = "ERROR: " + error;
+                    modal->repaint();
+                }
+            },
     };
 }
 
 DesktopMidiMappingPresetCommands::Ports DesktopPlayerComponent::Impl::midiMappingPresetPorts()
 {
     return {
-        core->session,
-        projectUndoGesture,
-        fileChooserSlot,
-        [] { return midiMappingPresetDirectory(); },
-        [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
-        [this](const juce::String& selected) {
-            selectedMidiMappingPreset = midiMappingPresetCommands.currentPresetName();
-            refreshMidiMappingPresetList(selected);
-        },
-        [this] { refreshMidiMappingSettingsList(); },
-        [this](const juce::String& text) { setMidiMappingPresetStatus(text); },
+        .session = core->session,
+        .projectGesture = projectUndoGesture,
+        .fileChooserSlot = fileChooserSlot,
+        .presetFolder = [] { return midiMappingPresetDirectory(); },
+        .finishMidiMappingValueUndoGesture = [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
+        .refreshMidiMappingPresetList =
+            [this](const juce::String& selected) {
+                selectedMidiMappingPreset = midiMappingPresetCommands.currentPresetName();
+                refreshMidiMappingPresetList(selected);
+            },
+        .refreshMidiMappingSettingsList = [this] { refreshMidiMappingSettingsList(); },
+        .setMidiMappingPresetStatus = [this](const juce::String& text) { setMidiMappingPresetStatus(text); },
     };
 }
 

@@ -65,14 +65,13 @@ void DesktopPlayerComponent::Impl::wireRenderAndExportCommands()
     settingsRender = std::make_unique<DesktopSettingsRender>(workers, settingsRenderPorts());
     projectExport = std::make_unique<DesktopProjectExport>(
         core->session, fileChooserSlot,
-        DesktopProjectExport::Ports { [this](std::function<void()> onSaved) {
-                                         projectLifecycle->beginSaveProject(std::move(onSaved));
-                                     },
-                                      [this](const project::ProjectOperationResult& result) {
-                                          finishProjectResult(result);
-                                      },
-                                      project::ProjectLibraryPaths::exportDirectory(),
-                                      project::ProjectLibraryPaths::projectLibraryDirectory() });
+        DesktopProjectExport::Ports {
+            .beginSaveProject =
+                [this](std::function<void()> onSaved) { projectLifecycle->beginSaveProject(std::move(onSaved)); },
+            .finishProjectResult =
+                [this](const project::ProjectOperationResult& result) { finishProjectResult(result); },
+            .exportFolder = project::ProjectLibraryPaths::exportDirectory(),
+            .libraryFolder = project::ProjectLibraryPaths::projectLibraryDirectory() });
 
     renderSettingsProject = [this](ui::SettingsRenderRequest request) {
         settingsRender->renderSettingsProject(std::move(request));

@@ -6,10 +6,10 @@ namespace nolk::desktop
 
 DesktopVstPageActions::Ports DesktopPlayerComponent::Impl::vstPageActionPorts()
 {
-    return { [this] { return externalPluginHost(); },
-             [this]() -> SettingsModal* { return ui != nullptr ? ui->settingsModal.get() : nullptr; },
-             [this] { refreshSettingsVstPlugins(); },
-             [this] { refreshSettingsVstScanPaths(); } };
+    return { .host = [this] { return externalPluginHost(); },
+             .dialog = [this]() -> SettingsModal* { return ui != nullptr ? ui->settingsModal.get() : nullptr; },
+             .refreshSettingsVstPlugins = [this] { refreshSettingsVstPlugins(); },
+             .refreshSettingsVstScanPaths = [this] { refreshSettingsVstScanPaths(); } };
 }
 
 void DesktopPlayerComponent::Impl::beginChooseVstScanPath()

@@ -37,7 +37,7 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     dialog->onDeleteRecentProject = [this](juce::File package) { beginDeleteRecentProject(package); };
     dialog->onPhoneProjectImported = [this](juce::File package) { handlePhoneProjectImported(package); };
     dialog->onMidiMappingRelearn = [this](domain::MidiMappedParameter parameter) {
-        beginMidiMapLearn(std::move(parameter), true);
+        beginMidiMapLearn(std::move(parameter), learnFromSettings);
     };
     dialog->onMidiMappingRemoved = [this](domain::MidiMappedParameter parameter) {
         midiLearn.removeMidiMappingFromSettings(parameter);

@@ -12,68 +12,75 @@ DesktopTimelineStemSeparation::Ports DesktopPlayerComponent::Impl::timelineStemS
     const auto overlay = [this]() -> DesktopAiStemSeparationOverlay* {
         return ui != nullptr ? &ui->aiStemSeparationOverlay : nullptr;
     };
-    return { core->session,
-             core->sessionSequencer,
-             projectUndoGesture,
-             workers,
-             stemWorkerBusy,
-             [service](const audio::LalalAiStemSeparationService::Request& request,
-                       const audio::LalalAiStemSeparationService::ProgressCallback& progress) {
-                 return service->separate(request, progress);
-             },
-             [service] { service->resetCancel(); },
-             [service] { service->cancel(); },
-             [this] { return services.stemServiceApiBaseUrl; },
-             [this] { return aiStemsLicenseKey(); },
-             [this](const runtime::TimelineBounceRenderRequest& request) {
-                 return core->session.renderTimelineBounceToTemporaryFile(*core->engine, request);
-             },
-             [this] { core->engine->refreshSequencerPlaybackArrangementSongSnapshot(); },
-             [this, overlay](const juce::String& title, const juce::String& message) {
-                 if (auto* card = overlay())
-                 {
-                     card->setBounds(getLocalBounds());
-                     card->open(title, message);
-                 }
-             },
-             [overlay](const juce::String& message, double progress) {
-                 if (auto* card = overlay())
-                 {
-                     if (message.isNotEmpty())
-                         card->message = message;
-                     if (progress >= 0.0)
-                         card->progress = progress;
-                     card->repaint();
-                 }
-             },
-             [overlay](const juce::String& message, bool isError) {
-                 if (auto* card = overlay())
-                     card->finish(message, isError);
-             },
-             [overlay] {
-                 if (auto* card = overlay())
-                 {
-                     card->setVisible(false);
-                     card->running = false;
-                     card->failed = false;
-                 }
-             },
-             [this](const juce::String& text, bool isWarning) { setAiStemsStatus(text, isWarning); },
-             [this](bool enabled) { settingsRefreshers.setAiStemsButtonsEnabled(enabled); },
-             [this](const juce::String& key, const juce::String& sourceId) {
-                 lalalSourceDeletes.deleteLalalSourceAfterSuccessfulImport(key, sourceId);
-             } };
+    return { .session = core->session,
+             .sequencer = core->sessionSequencer,
+             .projectGesture = projectUndoGesture,
+             .workers = workers,
+             .stemWorkerBusy = stemWorkerBusy,
+             .separate =
+                 [service](const audio::LalalAiStemSeparationService::Request& request,
+                           const audio::LalalAiStemSeparationService::ProgressCallback& progress) {
+                     return service->separate(request, progress);
+                 },
+             .resetCancel = [service] { service->resetCancel(); },
+             .cancelService = [service] { service->cancel(); },
+             .apiBaseUrl = [this] { return services.stemServiceApiBaseUrl; },
+             .licenseKey = [this] { return aiStemsLicenseKey(); },
+             .render =
+                 [this](const runtime::TimelineBounceRenderRequest& request) {
+                     return core->session.renderTimelineBounceToTemporaryFile(*core->engine, request);
+                 },
+             .refreshSongSnapshot = [this] { core->engine->refreshSequencerPlaybackArrangementSongSnapshot(); },
+             .openOverlay =
+                 [this, overlay](const juce::String& title, const juce::String& message) {
+                     if (auto* card = overlay())
+                     {
+                         card->setBounds(getLocalBounds());
+                         card->open(title, message);
+                     }
+                 },
+             .showOverlayProgress =
+                 [overlay](const juce::String& message, double progress) {
+                     if (auto* card = overlay())
+                     {
+                         if (message.isNotEmpty())
+                             card->message = message;
+                         if (progress >= 0.0)
+                             card->progress = progress;
+                         card->repaint();
+                     }
+                 },
+             .finishOverlay =
+                 [overlay](const juce::String& message, bool isError) {
+                     if (auto* card = overlay())
+                         card->finish(message, isError);
+                 },
+             .hideOverlay =
+                 [overlay] {
+                     if (auto* card = overlay())
+                     {
+                         card->setVisible(false);
+                         card->running = false;
+                         card->failed = false;
+                     }
+                 },
+             .setStatus = [this](const juce::String& text, bool isWarning) { setAiStemsStatus(text, isWarning); },
+             .setButtonsEnabled = [this](bool enabled) { settingsRefreshers.setAiStemsButtonsEnabled(enabled); },
+             .deleteUploadedSource =
+                 [this](const juce::String& key, const juce::String& sourceId) {
+                     lalalSourceDeletes.deleteLalalSourceAfterSuccessfulImport(key, sourceId);
+                 } };
 }
 
 DesktopStemServiceKeyCheck::Ports DesktopPlayerComponent::Impl::stemServiceKeyCheckPorts()
 {
-    return { stemServiceKeyStore,
-             workers,
-             stemWorkerBusy,
-             [this] { return services.stemServiceApiBaseUrl; },
-             [this] { settingsRefreshers.refreshSettingsAiStems(); },
-             [this](const juce::String& text, bool isWarning) { setAiStemsStatus(text, isWarning); },
-             [this](bool enabled) { settingsRefreshers.setAiStemsButtonsEnabled(enabled); } };
+    return { .keyStore = stemServiceKeyStore,
+             .workers = workers,
+             .stemWorkerBusy = stemWorkerBusy,
+             .apiBaseUrl = [this] { return services.stemServiceApiBaseUrl; },
+             .refreshSettingsAiStems = [this] { settingsRefreshers.refreshSettingsAiStems(); },
+             .setStatus = [this](const juce::String& text, bool isWarning) { setAiStemsStatus(text, isWarning); },
+             .setButtonsEnabled = [this](bool enabled) { settingsRefreshers.setAiStemsButtonsEnabled(enabled); } };
 }
 
 void DesktopPlayerComponent::Impl::wireStemSeparationCommands()

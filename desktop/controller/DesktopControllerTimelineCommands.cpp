@@ -83,17 +83,18 @@ void DesktopPlayerComponent::Impl::setShortcutTextFromSettings(SettingsShortcutA
 
 DesktopSongGridStepper::Ports DesktopPlayerComponent::Impl::songGridPorts()
 {
-    return { core->session,
-             core->sessionSequencer,
-             [this] {
-                 auto& workspace = ui->timelineWorkspace;
-                 workspace.toolbarStrip().repaint();
-                 workspace.ruler().repaint();
-                 workspace.trackArea().repaintTimelineArea();
-             },
-             [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
-             [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
-             [this] { cancelProjectSnapshotUndoGesture(); } };
+    return { .session = core->session,
+             .sequencer = core->sessionSequencer,
+             .repaintTimeline =
+                 [this] {
+                     auto& workspace = ui->timelineWorkspace;
+                     workspace.toolbarStrip().repaint();
+                     workspace.ruler().repaint();
+                     workspace.trackArea().repaintTimelineArea();
+                 },
+             .beginUndoGesture = [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
+             .finishUndoGesture = [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
+             .cancelUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); } };
 }
 
 void DesktopPlayerComponent::Impl::showBounceProblem(const juce::String& message)
@@ -103,40 +104,47 @@ void DesktopPlayerComponent::Impl::showBounceProblem(const juce::String& message
 
 DesktopTimelineBounceCommands::Ports DesktopPlayerComponent::Impl::bounceCommandPorts()
 {
-    return { core->session,
-             core->sessionSequencer,
-             *core->engine,
-             liveBounce,
-             [this](const runtime::TimelineBounceRenderRequest& request) {
-                 return core->session.renderTimelineBounceToTemporaryFile(*core->engine, request);
-             },
-             [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
-             [this] { finishProjectSnapshotUndoGesture({}); },
-             [this] { cancelProjectSnapshotUndoGesture(); },
-             [this](const juce::String& name) {
-                 return projectUndoGesture.beginOwnedProjectSnapshotUndoGesture(name);
-             },
-             [this] { projectUndoGesture.cancelOwnedProjectSnapshotUndoGesture(); },
-             [this](const juce::String& message) { showBounceProblem(message); },
-             [this] { return inputRecorder.isRecording(); },
-             [this] { return inputRecorder.stop(); },
-             [this] {
-                 auto* device = core->deviceManager.getCurrentAudioDevice();
-                 return device != nullptr ? device->getCurrentSampleRate() : 0.0;
-             },
-             [this](const domain::MidiInstrumentSource& source) { return ensureMidiInstrumentOutputOpen(source); },
-             [this] { return view().armedAudioTrackIds(); },
-             [this](std::uint64_t trackId, bool armed) {
-                 ui->timelineWorkspace.trackArea().setAudioTrackArmed(trackId, armed);
-             },
-             [this](std::uint64_t trackId, const juce::String& sourceId) {
-                 ui->timelineWorkspace.setAudioTrackInputSourceId(trackId, sourceId);
-             },
-             [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
-             [this] { syncRecordingMetronomeState(); },
-             [this] { return metronomeSettings.countIn != 0; },
-             [this](bool countIn) { return transportHandlers.playSong(countIn); },
-             [this](bool reset) { view().setPlayheadVisualReset(reset); } };
+    return { .session = core->session,
+             .sequencer = core->sessionSequencer,
+             .engine = *core->engine,
+             .liveBounce = liveBounce,
+             .render =
+                 [this](const runtime::TimelineBounceRenderRequest& request) {
+                     return core->session.renderTimelineBounceToTemporaryFile(*core->engine, request);
+                 },
+             .beginUndoGesture = [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
+             .finishUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); },
+             .cancelUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); },
+             .beginOwnedUndoGesture =
+                 [this](const juce::String& name) {
+                     return projectUndoGesture.beginOwnedProjectSnapshotUndoGesture(name);
+                 },
+             .cancelOwnedUndoGesture = [this] { projectUndoGesture.cancelOwnedProjectSnapshotUndoGesture(); },
+             .showBounceProblem = [this](const juce::String& message) { showBounceProblem(message); },
+             .recorderIsRecording = [this] { return inputRecorder.isRecording(); },
+             .stopRecorder = [this] { return inputRecorder.stop(); },
+             .deviceSampleRate =
+                 [this] {
+                     auto* device = core->deviceManager.getCurrentAudioDevice();
+                     return device != nullptr ? device->getCurrentSampleRate() : 0.0;
+                 },
+             .ensureMidiOutputOpen =
+                 [this](const domain::MidiInstrumentSource& source) { return ensureMidiInstrumentOutputOpen(source); },
+             .armedAudioTrackIds = [this] { return view().armedAudioTrackIds(); },
+             .setAudioTrackArmed =
+                 [this](std::uint64_t trackId, bool armed) {
+                     ui->timelineWorkspace.trackArea().setAudioTrackArmed(trackId, armed);
+                 },
+             .setAudioTrackInputSource =
+                 [this](std::uint64_t trackId, const juce::String& sourceId) {
+                     ui->timelineWorkspace.setAudioTrackInputSourceId(trackId, sourceId);
+                 },
+             .publishRoutingNow =
+                 [this] { publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst); },
+             .syncRecordingMetronomeState = [this] { syncRecordingMetronomeState(); },
+             .countInEnabled = [this] { return metronomeSettings.countIn != 0; },
+             .playSong = [this](bool countIn) { return transportHandlers.playSong(countIn); },
+             .setPlayheadVisualReset = [this](bool reset) { view().setPlayheadVisualReset(reset); } };
 }
 
 void DesktopPlayerComponent::Impl::cancelActiveMidiInstrumentLiveBounce(const juce::String& message)
@@ -146,14 +154,16 @@ void DesktopPlayerComponent::Impl::cancelActiveMidiInstrumentLiveBounce(const ju
 
 DesktopTimelineListen::Ports DesktopPlayerComponent::Impl::listenPorts()
 {
-    return { *core->engine,
-             [this](audio::MixerRoutingSnapshot& snapshot, std::int64_t tick) {
-                 core->session.buildMixerRoutingSnapshot(snapshot, tick);
-             },
-             [this] { publishTimelineAudioClipsToAuditionEngine(); },
-             [this] { publishMixerRoutingToAuditionEngineNow(false, false); },
-             [this](bool reset) { view().setPlayheadVisualReset(reset); },
-             [this] { view().repaintTimeline(); } };
+    return { .engine = *core->engine,
+             .buildRoutingAtTick =
+                 [this](audio::MixerRoutingSnapshot& snapshot, std::int64_t tick) {
+                     core->session.buildMixerRoutingSnapshot(snapshot, tick);
+                 },
+             .restoreTimelineAudioClips = [this] { publishTimelineAudioClipsToAuditionEngine(); },
+             .publishNormalRouting =
+                 [this] { publishMixerRoutingToAuditionEngineNow(keepStaleInserts, leavePluginsUnprepared); },
+             .setPlayheadVisualReset = [this](bool reset) { view().setPlayheadVisualReset(reset); },
+             .repaintTimeline = [this] { view().repaintTimeline(); } };
 }
 
 void DesktopPlayerComponent::Impl::previewAutomationAtTimelineTick(std::int64_t tick)

@@ -13,60 +13,71 @@ namespace nolk::desktop
 
 DesktopTrackInputCommands::Ports DesktopPlayerComponent::Impl::trackInputPorts()
 {
-    return { core->session,
-             core->undoService,
-             projectUndoGesture,
-             [this] {
-                 return recordingInputSourcesWithSystemAudio(
-                     core->audioDeviceCoordinator.settings().recordingInputSources(), systemAudioCapture.isSupported());
-             },
-             [] { return juce::MidiInput::getAvailableDevices(); },
-             [this](std::uint64_t trackId) { return ui->timelineWorkspace.trackArea().audioTrackInputSourceId(trackId); },
-             [this](std::uint64_t trackId, const juce::String& sourceId) {
-                 ui->timelineWorkspace.setAudioTrackInputSourceId(trackId, sourceId);
-             },
-             [this] { syncTimelineHardwareInputs(); },
-             [this] { republishRoutingNow(); },
-             [this] { releaseInactiveInstrumentTrackMidiNotes(); },
-             [this] { ui->timelineWorkspace.repaint(); } };
+    return { .session = core->session,
+             .undoService = core->undoService,
+             .projectGesture = projectUndoGesture,
+             .recordingInputSources =
+                 [this] {
+                     return recordingInputSourcesWithSystemAudio(
+                         core->audioDeviceCoordinator.settings().recordingInputSources(),
+                         systemAudioCapture.isSupported());
+                 },
+             .midiInputDevices = [] { return juce::MidiInput::getAvailableDevices(); },
+             .audioTrackInputSourceId =
+                 [this](std::uint64_t trackId) {
+                     return ui->timelineWorkspace.trackArea().audioTrackInputSourceId(trackId);
+                 },
+             .storeAudioTrackInputSourceId =
+                 [this](std::uint64_t trackId, const juce::String& sourceId) {
+                     ui->timelineWorkspace.setAudioTrackInputSourceId(trackId, sourceId);
+                 },
+             .syncTimelineHardwareInputState = [this] { syncTimelineHardwareInputs(); },
+             .republishRoutingNow = [this] { republishRoutingNow(); },
+             .releaseInactiveInstrumentTrackMidiNotes = [this] { releaseInactiveInstrumentTrackMidiNotes(); },
+             .repaintTimeline = [this] { ui->timelineWorkspace.repaint(); } };
 }
 
 DesktopInstrumentTrackCommands::Ports DesktopPlayerComponent::Impl::instrumentTrackPorts()
 {
-    return { core->session,
-             projectUndoGesture,
-             [this] { retainUsedPluginInserts(); },
-             [this] { routingPublisher.publish(false, false); },
-             [this] { return pluginEditorWindows(); },
-             [this] { return handleTransportPlayOverride(); },
-             [this](std::uint64_t trackId, const juce::String& title) {
-                 auto& chooser = ui->instrumentPluginChooser;
-                 chooser.setBounds(getLocalBounds());
-                 chooser.openForInstrumentTrack(trackId, title);
-             },
-             [this](const juce::String& message) { padContentLoading.showInstrumentPluginError(message); } };
+    return { .session = core->session,
+             .projectGesture = projectUndoGesture,
+             .retainUsedPluginInserts = [this] { retainUsedPluginInserts(); },
+             .publishRoutingNow = [this] { routingPublisher.publish(keepStaleInserts, leavePluginsUnprepared); },
+             .editorWindows = [this] { return pluginEditorWindows(); },
+             .togglePlayback = [this] { return handleTransportPlayOverride(); },
+             .openChooser =
+                 [this](std::uint64_t trackId, const juce::String& title) {
+                     auto& chooser = ui->instrumentPluginChooser;
+                     chooser.setBounds(getLocalBounds());
+                     chooser.openForInstrumentTrack(trackId, title);
+                 },
+             .showInstrumentPluginError =
+                 [this](const juce::String& message) { padContentLoading.showInstrumentPluginError(message); } };
 }
 
 DesktopInsertPluginCommands::Ports DesktopPlayerComponent::Impl::insertPluginPorts()
 {
-    return { core->session,
-             projectUndoGesture,
-             keepInsertsOnNextMixerChange,
-             [this](const std::string& effectId, const domain::ExternalPluginInsertState& state) {
-                 auto* host = externalPluginHost();
-                 return host != nullptr ? host->primeExternalPluginInsert(effectId, state)
-                                        : ExternalPluginLoadResult { false, "PLUGIN HOST UNAVAILABLE" };
-             },
-             [this](const runtime::MixerInsertTarget& target, const juce::String& title, const std::string& effectId) {
-                 openInsertEditor(target, title, effectId);
-             },
-             [this](const runtime::MixerInsertTarget& target, const domain::InsertEffectState& effect) {
-                 return insertEditorOpening.openExternalPluginWindow(target, effect);
-             },
-             [this](const domain::InsertEffectState& effect, const ExternalPluginLoadResult& result) {
-                 insertEditorOpening.showExternalPluginProblem(effect, result);
-             },
-             [](const juce::String& line) { juce::Logger::writeToLog(line); } };
+    return { .session = core->session,
+             .projectGesture = projectUndoGesture,
+             .deferPluginPreparation = keepInsertsOnNextMixerChange,
+             .primeExternalPluginInsert =
+                 [this](const std::string& effectId, const domain::ExternalPluginInsertState& state) {
+                     auto* host = externalPluginHost();
+                     return host != nullptr ? host->primeExternalPluginInsert(effectId, state)
+                                            : ExternalPluginLoadResult { false, "PLUGIN HOST UNAVAILABLE" };
+                 },
+             .openInsertEditor =
+                 [this](const runtime::MixerInsertTarget& target, const juce::String& title,
+                        const std::string& effectId) { openInsertEditor(target, title, effectId); },
+             .openExternalPluginWindow =
+                 [this](const runtime::MixerInsertTarget& target, const domain::InsertEffectState& effect) {
+                     return insertEditorOpening.openExternalPluginWindow(target, effect);
+                 },
+             .showExternalPluginProblem =
+                 [this](const domain::InsertEffectState& effect, const ExternalPluginLoadResult& result) {
+                     insertEditorOpening.showExternalPluginProblem(effect, result);
+                 },
+             .log = [](const juce::String& line) { juce::Logger::writeToLog(line); } };
 }
 
 DesktopPluginChooserHooks DesktopPlayerComponent::Impl::makePluginChooserHooks()
@@ -132,7 +143,7 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackCommands()
     // An armed track's inputs and instrument take part in the routing at once, plug-ins prepared.
     workspace.onAudioTrackArmChanged = [this] {
         syncTimelineHardwareInputs();
-        publishMixerRoutingToAuditionEngineNow(true, true);
+        publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst);
     };
     workspace.onChooseInstrumentPlugin = [this](std::uint64_t trackId) { openInstrumentTrackPluginChooser(trackId); };
     workspace.onAssignSharedInstrument = [this](std::uint64_t trackId, const juce::String& sharedId) {
@@ -144,7 +155,7 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackCommands()
     };
     workspace.onInstrumentArmChanged = [this] {
         releaseInactiveInstrumentTrackMidiNotes();
-        publishMixerRoutingToAuditionEngineNow(true, true);
+        publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst);
     };
 }
 
@@ -183,7 +194,7 @@ void DesktopPlayerComponent::Impl::releaseInactiveInstrumentTrackMidiNotes()
 
 void DesktopPlayerComponent::Impl::republishRoutingNow()
 {
-    routingPublisher.publish(false, false);
+    routingPublisher.publish(keepStaleInserts, leavePluginsUnprepared);
 }
 
 bool DesktopPlayerComponent::Impl::startNativeAudioFileDragForDescription(const juce::var& description,

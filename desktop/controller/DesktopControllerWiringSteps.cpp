@@ -32,7 +32,9 @@ void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange(const DesktopMe
     // Undo and redo apply settings themselves; they are no new change.
     if (core->undoService.undoManager.isPerformingUndoRedo() || metronomeSettingsMatch(before.clamped(), after.clamped()))
         return;
-    auto apply = [this](const DesktopMetronomeSettings& settings) { return applyMetronomeSettings(settings, true, true); };
+    auto apply = [this](const DesktopMetronomeSettings& settings) {
+        return applyMetronomeSettings(settings, updatingModal, persisted);
+    };
     core->undoService.recordAlreadyPerformed(
         std::make_unique<DesktopMetronomeSettingsUndoAction>(std::move(apply), before, after),
         name.isNotEmpty() ? name : juce::String(DesktopMetronomeSettingsUndoAction::defaultName), true);
@@ -62,7 +64,7 @@ void DesktopPlayerComponent::Impl::openMidiClipFromTimeline(std::uint64_t midiCl
     {
         auto shown = workspaceWindowState;
         shown.collapsed = false;
-        applyWorkspaceWindowState(shown, true);
+        applyWorkspaceWindowState(shown, persisted);
     }
     ui->midiClipEditor.open(midiClipId);
     ui->lowerWorkspaceHost.setVisible(false);
@@ -71,15 +73,17 @@ void DesktopPlayerComponent::Impl::openMidiClipFromTimeline(std::uint64_t midiCl
 
 DesktopAudioDeviceRecoverySteps DesktopPlayerComponent::Impl::audioDeviceRecoverySteps()
 {
-    return { [this] { syncTimelineHardwareInputs(); },
-             [this] {
-                 setRenderAheadBlockSize();
-                 core->engine->reprepareForProcessBlockSize();
-             },
+    return { .syncTimelineHardwareInputs = [this] { syncTimelineHardwareInputs(); },
+             .reprepareForRenderAheadBlockSize =
+                 [this] {
+                     setRenderAheadBlockSize();
+                     core->engine->reprepareForProcessBlockSize();
+                 },
              // A queued publication would follow with what it was queued for.
-             [this] { publishMixerRoutingToAuditionEngine(true, true); },
-             [this] { syncRecordingMetronomeState(); },
-             [this] { restorePlaybackAfterAudioDeviceRecovery(); } };
+             .publishRoutingNow =
+                 [this] { publishMixerRoutingToAuditionEngine(releaseStaleInserts, preparePluginsFirst); },
+             .reapplyMetronome = [this] { syncRecordingMetronomeState(); },
+             .restorePlayback = [this] { restorePlaybackAfterAudioDeviceRecovery(); } };
 }
 
 } // namespace nolk::desktop

@@ -10,18 +10,18 @@ namespace nolk::desktop
 
 void DesktopPlayerComponent::Impl::toggleWorkspaceVisibilityFromUi()
 {
-    closeMidiClipEditorInLowerWorkspace(false);
+    closeMidiClipEditorInLowerWorkspace(keepingFocus);
     const auto before = workspaceWindowState;
     auto state = workspaceWindowState;
     // Detached, the toggle shows or hides the window; embedded, the main window's lower area.
     state.collapsed = state.detached ? !state.collapsed : !lowerWorkspaceCollapsed;
-    applyWorkspaceWindowState(state, true);
+    applyWorkspaceWindowState(state, persisted);
     recordWorkspaceWindowStateChange(before, workspaceWindowState, "Toggle workspace visibility");
 }
 
 void DesktopPlayerComponent::Impl::attachWorkspaceFromUi()
 {
-    closeMidiClipEditorInLowerWorkspace(false);
+    closeMidiClipEditorInLowerWorkspace(keepingFocus);
     if (!workspaceWindowState.detached)
         return;
     const auto before = workspaceWindowState;
@@ -32,13 +32,13 @@ void DesktopPlayerComponent::Impl::attachWorkspaceFromUi()
     state.embeddedPage = state.leftPage;
     state.detached = false;
     state.collapsed = false;
-    applyWorkspaceWindowState(state, true);
+    applyWorkspaceWindowState(state, persisted);
     recordWorkspaceWindowStateChange(before, workspaceWindowState, "Attach workspace window");
 }
 
 void DesktopPlayerComponent::Impl::detachWorkspaceFromUi()
 {
-    closeMidiClipEditorInLowerWorkspace(false);
+    closeMidiClipEditorInLowerWorkspace(keepingFocus);
     if (workspaceWindowState.detached)
         return;
     const auto before = workspaceWindowState;
@@ -49,7 +49,7 @@ void DesktopPlayerComponent::Impl::detachWorkspaceFromUi()
     state.leftPage = shown == Page::POOL ? Page::MIXER : shown;
     state.detached = true;
     state.collapsed = false;
-    applyWorkspaceWindowState(state, true);
+    applyWorkspaceWindowState(state, persisted);
     recordWorkspaceWindowStateChange(before, workspaceWindowState, "Detach workspace window");
 }
 
@@ -84,17 +84,19 @@ void DesktopPlayerComponent::Impl::ensureDetachedWorkspaceWindow()
 
 DesktopChoiceProviders DesktopPlayerComponent::Impl::makeChoiceProviders()
 {
-    return { [this] {
-                if (auto* host = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
-                    return host->availableInstrumentPlugins();
-                return std::vector<ExternalPluginChoice> {};
-            },
-             [] { return juce::MidiOutput::getAvailableDevices(); },
-             [this] {
-                 auto* device = core->deviceManager.getCurrentAudioDevice();
-                 return device != nullptr ? device->getInputChannelNames() : juce::StringArray();
-             },
-             [this] { return currentAssetStore(); } };
+    return { .instrumentPlugins =
+                 [this] {
+                     if (auto* host = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
+                         return host->availableInstrumentPlugins();
+                     return std::vector<ExternalPluginChoice> {};
+                 },
+             .midiOutputs = [] { return juce::MidiOutput::getAvailableDevices(); },
+             .inputChannelNames =
+                 [this] {
+                     auto* device = core->deviceManager.getCurrentAudioDevice();
+                     return device != nullptr ? device->getInputChannelNames() : juce::StringArray();
+                 },
+             .assetStore = [this] { return currentAssetStore(); } };
 }
 
 void DesktopPlayerComponent::Impl::openPadContextModal(const ui::PadContextRequest& request)

@@ -38,7 +38,7 @@ std::set<std::uint64_t> DesktopInstrumentTrackRecording::recordingClipIds() cons
 void DesktopInstrumentTrackRecording::markChanged()
 {
     instrumentRecordingActive = true;
-    ports.session.markSequencerStateDirty(ports.sequencer, false);
+    ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
     if (ports.repaintTimeline)
         ports.repaintTimeline();
 }

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopMetronomeSettings.h"
 
+#include "runtime/TransportState.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -143,8 +145,10 @@ DesktopMetronomeSettings loadMetronomeSettings(const juce::PropertySet* settings
 
 bool metronomeClicksInTransportState(int type, int transportState)
 {
-    const bool playing = transportState == 1;
-    const bool recording = transportState == 3;
+    const auto state = runtime::TransportState::fromSnapshot(transportState);
+    // PLAY clicks while playing without recording, REC only while recording.
+    const bool recording = state.isRecording();
+    const bool playing = state.isPlaying() && !recording;
     switch (type)
     {
         case DesktopMetronomeSettings::playAndRecordType: return playing || recording;

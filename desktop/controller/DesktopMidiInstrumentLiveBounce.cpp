@@ -3,6 +3,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/ProjectSession.h"
 #include "runtime/SessionSequencerEngine.h"
+#include "runtime/TransportState.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
 #include <cmath>
@@ -39,7 +40,8 @@ void DesktopMidiInstrumentLiveBounce::runActiveMidiInstrumentLiveBounce()
         ports.stopTransport();
         return;
     }
-    if (ports.session.getTransportSnapshot() != 0 || ports.engine.isSequencerCountInActive()
+    if (!runtime::TransportState::fromSnapshot(ports.session.getTransportSnapshot()).isStopped()
+        || ports.engine.isSequencerCountInActive()
         || ports.recorderIsActive())
         return;
     ports.cancelBounce(stoppedBeforeRecordingMessage);
@@ -76,7 +78,7 @@ bool DesktopMidiInstrumentLiveBounce::finishMidiInstrumentLiveBounceRecording(
                 && ports.session.getActivePlaybackTarget().isSong())
                 ports.engine.refreshSequencerPlaybackArrangementSongSnapshot();
             if (trimLiveBounceClipToSelection(import.audioClipId, bounce, result))
-                ports.session.markSequencerStateDirty(ports.sequencer, false);
+                ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
         }
         else if (import.message.isNotEmpty())
         {

@@ -48,12 +48,12 @@ DesktopPlayerComponent::~DesktopPlayerComponent()
 
 ui::ThemeSettings& DesktopPlayerComponent::themeSettings() noexcept
 {
-    return impl->themeSettings;
+    return impl->theme();
 }
 
 void DesktopPlayerComponent::requestApplicationQuit()
 {
-    impl->projectLifecycle->requestApplicationQuit();
+    impl->projectFlows().requestApplicationQuit();
 }
 
 void DesktopPlayerComponent::openUserGuide(const juce::File& guide)
@@ -87,83 +87,83 @@ juce::String DesktopPlayerComponent::shortcutTextForMenuAction(SettingsShortcutA
     return impl->shortcutText(action);
 }
 
-void DesktopPlayerComponent::beginNewProjectFromMenu() { impl->projectLifecycle->beginNewProject(); }
-void DesktopPlayerComponent::beginLoadProjectFromMenu() { impl->projectLifecycle->beginLoadProject(); }
+void DesktopPlayerComponent::beginNewProjectFromMenu() { impl->projectFlows().beginNewProject(); }
+void DesktopPlayerComponent::beginLoadProjectFromMenu() { impl->projectFlows().beginLoadProject(); }
 void DesktopPlayerComponent::beginLoadRecentProjectFromMenu(const juce::File& project)
 {
-    impl->projectLifecycle->beginLoadProjectFromLocation(project, {});
+    impl->projectFlows().beginLoadProjectFromLocation(project, {});
 }
-void DesktopPlayerComponent::beginSaveProjectFromMenu() { impl->projectLifecycle->beginSaveProject({}); }
-void DesktopPlayerComponent::beginSaveProjectAsFromMenu() { impl->projectLifecycle->beginSaveProjectAs({}); }
+void DesktopPlayerComponent::beginSaveProjectFromMenu() { impl->projectFlows().beginSaveProject({}); }
+void DesktopPlayerComponent::beginSaveProjectAsFromMenu() { impl->projectFlows().beginSaveProjectAs({}); }
 
 void DesktopPlayerComponent::importFromPhoneFromMenu() { impl->openImportFromPhoneModal(); }
 void DesktopPlayerComponent::openRenderFromMenu() { impl->openRenderModal(); }
 void DesktopPlayerComponent::openPreferencesFromMenu() { impl->openSettingsModal(); }
 
-bool DesktopPlayerComponent::canUndoFromEditMenu() const { return impl->core->undoService.canUndo(); }
-bool DesktopPlayerComponent::canRedoFromEditMenu() const { return impl->core->undoService.canRedo(); }
+bool DesktopPlayerComponent::canUndoFromEditMenu() const { return impl->undoHistory().canUndo(); }
+bool DesktopPlayerComponent::canRedoFromEditMenu() const { return impl->undoHistory().canRedo(); }
 void DesktopPlayerComponent::undoFromEditMenu() { impl->undoFromUi(); }
 void DesktopPlayerComponent::redoFromEditMenu() { impl->redoFromUi(); }
 
 // --- Edit menu: the song timeline's tools and clip commands ------------------------------------
 using TimelineTool = DesktopTimelineEditMenu::Tool;
 using TimelineCommand = DesktopTimelineEditMenu::Command;
-void DesktopPlayerComponent::selectTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::select); }
-void DesktopPlayerComponent::cutTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::cut); }
-void DesktopPlayerComponent::eraseTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::erase); }
-void DesktopPlayerComponent::listenTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::listen); }
-void DesktopPlayerComponent::bendTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::bend); }
-void DesktopPlayerComponent::drawTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::draw); }
+void DesktopPlayerComponent::selectTimelineToolFromEditMenu() { impl->timelineMenu().chooseTool(TimelineTool::select); }
+void DesktopPlayerComponent::cutTimelineToolFromEditMenu() { impl->timelineMenu().chooseTool(TimelineTool::cut); }
+void DesktopPlayerComponent::eraseTimelineToolFromEditMenu() { impl->timelineMenu().chooseTool(TimelineTool::erase); }
+void DesktopPlayerComponent::listenTimelineToolFromEditMenu() { impl->timelineMenu().chooseTool(TimelineTool::listen); }
+void DesktopPlayerComponent::bendTimelineToolFromEditMenu() { impl->timelineMenu().chooseTool(TimelineTool::bend); }
+void DesktopPlayerComponent::drawTimelineToolFromEditMenu() { impl->timelineMenu().chooseTool(TimelineTool::draw); }
 bool DesktopPlayerComponent::canCopyFromEditMenu() const
 {
-    return impl->ui->timelineWorkspace.trackArea().canCopyFromEditMenu();
+    return impl->timelineTrackArea().canCopyFromEditMenu();
 }
 bool DesktopPlayerComponent::canPasteFromEditMenu() const
 {
-    const auto& area = impl->ui->timelineWorkspace.trackArea();
+    const auto& area = impl->timelineTrackArea();
     return area.getAuditionEngine() != nullptr && area.hasTimelineClipboard();
 }
 bool DesktopPlayerComponent::canDuplicateFromEditMenu() const
 {
-    return impl->ui->timelineWorkspace.trackArea().canDuplicateSelectedTimelineItem();
+    return impl->timelineTrackArea().canDuplicateSelectedTimelineItem();
 }
 bool DesktopPlayerComponent::canBounceFromEditMenu() const
 {
-    return impl->ui->timelineWorkspace.trackArea().buildBounceSelection().has_value();
+    return impl->timelineTrackArea().buildBounceSelection().has_value();
 }
 bool DesktopPlayerComponent::canBounceInPlaceFromEditMenu() const
 {
-    return impl->ui->timelineWorkspace.trackArea().canBounceSelectionInPlace();
+    return impl->timelineTrackArea().canBounceSelectionInPlace();
 }
 bool DesktopPlayerComponent::canReverseAudioClipFromEditMenu() const
 {
-    return impl->ui->timelineWorkspace.trackArea().canReverseSelectedAudioClip();
+    return impl->timelineTrackArea().canReverseSelectedAudioClip();
 }
-void DesktopPlayerComponent::copyFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::copy); }
-void DesktopPlayerComponent::pasteFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::paste); }
-void DesktopPlayerComponent::duplicateFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::duplicate); }
+void DesktopPlayerComponent::copyFromEditMenu() { impl->timelineMenu().perform(TimelineCommand::copy); }
+void DesktopPlayerComponent::pasteFromEditMenu() { impl->timelineMenu().perform(TimelineCommand::paste); }
+void DesktopPlayerComponent::duplicateFromEditMenu() { impl->timelineMenu().perform(TimelineCommand::duplicate); }
 void DesktopPlayerComponent::bounceToNewTrackFromEditMenu()
 {
-    impl->timelineEditMenu.perform(TimelineCommand::bounceToNewTrack);
+    impl->timelineMenu().perform(TimelineCommand::bounceToNewTrack);
 }
-void DesktopPlayerComponent::bounceInPlaceFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::bounceInPlace); }
+void DesktopPlayerComponent::bounceInPlaceFromEditMenu() { impl->timelineMenu().perform(TimelineCommand::bounceInPlace); }
 void DesktopPlayerComponent::reverseAudioClipFromEditMenu()
 {
-    impl->timelineEditMenu.perform(TimelineCommand::reverseAudioClip);
+    impl->timelineMenu().perform(TimelineCommand::reverseAudioClip);
 }
 
-void DesktopPlayerComponent::openPadsFromViewMenu() { impl->ui->modeBar.choosePage(Page::PADS); }
-void DesktopPlayerComponent::openStepsFromViewMenu() { impl->ui->modeBar.choosePage(Page::STEPS); }
-void DesktopPlayerComponent::openPianoFromViewMenu() { impl->ui->modeBar.choosePage(Page::PIANO); }
-void DesktopPlayerComponent::openSequenceFromViewMenu() { impl->ui->modeBar.choosePage(Page::SEQUENCE); }
-void DesktopPlayerComponent::openPoolFromViewMenu() { impl->ui->modeBar.choosePage(Page::POOL); }
-void DesktopPlayerComponent::openLiveFromViewMenu() { impl->ui->modeBar.choosePage(Page::LIVE); }
-void DesktopPlayerComponent::openBrowserFromViewMenu() { impl->ui->modeBar.choosePage(Page::BROWSER); }
+void DesktopPlayerComponent::openPadsFromViewMenu() { impl->modeBar().choosePage(Page::PADS); }
+void DesktopPlayerComponent::openStepsFromViewMenu() { impl->modeBar().choosePage(Page::STEPS); }
+void DesktopPlayerComponent::openPianoFromViewMenu() { impl->modeBar().choosePage(Page::PIANO); }
+void DesktopPlayerComponent::openSequenceFromViewMenu() { impl->modeBar().choosePage(Page::SEQUENCE); }
+void DesktopPlayerComponent::openPoolFromViewMenu() { impl->modeBar().choosePage(Page::POOL); }
+void DesktopPlayerComponent::openLiveFromViewMenu() { impl->modeBar().choosePage(Page::LIVE); }
+void DesktopPlayerComponent::openBrowserFromViewMenu() { impl->modeBar().choosePage(Page::BROWSER); }
 void DesktopPlayerComponent::toggleWorkspaceFromViewMenu() { impl->toggleWorkspaceVisibilityFromUi(); }
-void DesktopPlayerComponent::toggleKeyboardFromViewMenu() { impl->ui->modeBar.toggleKeyboard(); }
-void DesktopPlayerComponent::toggleMetronomeFromViewMenu() { impl->ui->modeBar.toggleMetronome(); }
+void DesktopPlayerComponent::toggleKeyboardFromViewMenu() { impl->modeBar().toggleKeyboard(); }
+void DesktopPlayerComponent::toggleMetronomeFromViewMenu() { impl->modeBar().toggleMetronome(); }
 void DesktopPlayerComponent::openHistoryFromViewMenu() { impl->openUndoHistoryModal(); }
-void DesktopPlayerComponent::toggleMidiFromViewMenu() { impl->ui->modeBar.toggleMidi(); }
+void DesktopPlayerComponent::toggleMidiFromViewMenu() { impl->modeBar().toggleMidi(); }
 
 // The controller fills the whole facade and paints everything.
 void DesktopPlayerComponent::paint(juce::Graphics&)

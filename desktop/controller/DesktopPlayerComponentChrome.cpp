@@ -10,12 +10,12 @@ namespace nolk::desktop
 
 DesktopModeBarHooks DesktopPlayerComponent::Impl::makeModeBarHooks()
 {
-    return { [this](Page page) { selectWorkspacePage(page); },
-             [this] { toggleWorkspaceVisibilityFromUi(); },
-             [this](bool on) { setKeyboardModalShown(on); },
-             [this](bool on) { setMetronomeModalShown(on); },
-             [this] { openUndoHistoryModal(); },
-             [this](bool on) { setMidiMonitorShown(on); } };
+    return { .pageSelected = [this](Page page) { selectWorkspacePage(page); },
+             .toggleLowerWorkspace = [this] { toggleWorkspaceVisibilityFromUi(); },
+             .keyboardToggled = [this](bool on) { setKeyboardModalShown(on); },
+             .metronomeToggled = [this](bool on) { setMetronomeModalShown(on); },
+             .history = [this] { openUndoHistoryModal(); },
+             .midiToggled = [this](bool on) { setMidiMonitorShown(on); } };
 }
 
 void DesktopPlayerComponent::Impl::wireChrome()
@@ -78,7 +78,7 @@ void DesktopPlayerComponent::Impl::wireChrome()
     metronome.menuOverlay = &ui->menuOverlay;
     // Live while a knob moves; the finished change becomes one undo step and is stored.
     metronome.onSettingsChanged = [this](const DesktopMetronomeSettings& changed) {
-        applyMetronomeSettings(changed, false, false);
+        applyMetronomeSettings(changed, notUpdatingModal, notPersisted);
     };
     metronome.onSettingsCommitted = [this](const DesktopMetronomeSettings& before,
                                            const DesktopMetronomeSettings& after, const juce::String& name) {
@@ -114,7 +114,7 @@ void DesktopPlayerComponent::Impl::selectWorkspacePage(Page page)
     if (! chromeWired)
         return;
     // The page takes the lower area back from an open MIDI clip.
-    closeMidiClipEditorInLowerWorkspace(false);
+    closeMidiClipEditorInLowerWorkspace(keepingFocus);
     // Out of the main window, the choice is the detached window's top pane, as its own step.
     if (workspaceWindowState.detached)
     {
@@ -131,7 +131,7 @@ void DesktopPlayerComponent::Impl::selectWorkspacePage(Page page)
     {
         auto shown = workspaceWindowState;
         shown.collapsed = false;
-        applyWorkspaceWindowState(shown, true);
+        applyWorkspaceWindowState(shown, persisted);
     }
     publishDiagnosticsSessionState();
 }

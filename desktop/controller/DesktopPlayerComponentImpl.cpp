@@ -15,6 +15,7 @@
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "desktop/shell/DesktopDiagnosticsService.h"
 #include "project/ProjectLibraryPaths.h"
+#include "runtime/TransportState.h"
 
 namespace nolk::desktop
 {
@@ -29,208 +30,303 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
       themeStore(themeSettings, *properties.getUserSettings()),
       core(std::make_unique<DesktopControllerCore>(properties, themeSettings, services)),
       padUndoRecorder(core->session, core->undoService),
-      sequencerUndoRecorder({ core->session, *core->engine, core->sessionSequencer, core->undoService,
-                              [this] { return activeLowerPage; } }),
+      sequencerUndoRecorder({ .session = core->session,
+                              .engine = *core->engine,
+                              .sequencer = core->sessionSequencer,
+                              .undoService = core->undoService,
+                              .activeLowerPage = [this] { return activeLowerPage; } }),
       routingPublisher(*this),
       midiInstrumentOutput(services.openMidiOutput),
-      padAudition({ core->session, *core->engine, core->sessionSequencer, midiInstrumentOutput, sequencerUndoRecorder,
-                    core->undoService, [this] { return activeLowerPage; }, [this] { return assetRoot(); } }),
-      transportHandlers({ core->session, *core->engine, core->sessionSequencer, metronomeSettings,
-                          [this] { ensureSequencerPadCacheFresh(); },
-                          [this](std::int64_t tick) {
-                              if (routingPublisher.projectHasPlayableAutomation())
-                                  publishAutomationRoutingSnapshotForTick(tick, false);
-                              else
-                                  clearAutomationSnapshotAndUi(true);
+      padAudition({ .session = core->session,
+                    .engine = *core->engine,
+                    .sequencer = core->sessionSequencer,
+                    .midiOutput = midiInstrumentOutput,
+                    .sequencerUndo = sequencerUndoRecorder,
+                    .undoService = core->undoService,
+                    .activeLowerPage = [this] { return activeLowerPage; },
+                    .assetRoot = [this] { return assetRoot(); } }),
+      transportHandlers({ .session = core->session,
+                          .engine = *core->engine,
+                          .sequencer = core->sessionSequencer,
+                          .metronomeSettings = metronomeSettings,
+                          .ensureSequencerPadCacheFresh = [this] { ensureSequencerPadCacheFresh(); },
+                          .publishRoutingForPlayStart =
+                              [this](std::int64_t tick) {
+                                  if (routingPublisher.projectHasPlayableAutomation())
+                                      publishAutomationRoutingSnapshotForTick(tick, leavePluginsUnprepared);
+                                  else
+                                      clearAutomationSnapshotAndUi(republishAfterClearing);
+                              },
+                          .finishAllInstrumentTrackMidiRecordings =
+                              [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
+                          .setPlayheadVisualReset = [this](bool reset) { view().setPlayheadVisualReset(reset); },
+                          .silenceExternalInstruments = [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
+      projectUndoGesture({ .session = core->session,
+                           .sequencer = core->sessionSequencer,
+                           .undoService = core->undoService,
+                           .refreshUndoBaselines =
+                               [this](domain::SharedText sequencerStateJson) {
+                                   refreshPadUndoSnapshots();
+                                   sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
+                               },
+                           .onCancelled = [this] { headerTempoEditor.forgetHeaderGestureStarts(); } }),
+      undoStateReset({ .session = core->session,
+                       .undoService = core->undoService,
+                       .projectGesture = projectUndoGesture,
+                       .padUndoRecorder = padUndoRecorder,
+                       .sequencerUndoRecorder = sequencerUndoRecorder,
+                       .resetRecordedAuditions = [this] { padAudition.resetRecordedAuditions(); },
+                       .forgetMidiLearn = [this] { midiLearn.forgetForReplacedProject(); } }),
+      heldTempoStretches({ .session = core->session,
+                           .sequencer = core->sessionSequencer,
+                           .showImportError = [this](const juce::String& message) { view().showImportError(message); },
+                           .repaintTimeline = [this] { view().repaintTimeline(); },
+                           .finishProjectSnapshotUndoGesture =
+                               [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); } }),
+      headerTempoEditor({ .session = core->session,
+                          .sequencer = core->sessionSequencer,
+                          .undoService = core->undoService,
+                          .projectGesture = projectUndoGesture,
+                          .heldTempoStretches = heldTempoStretches }),
+      transportReaction(
+          core->session,
+          { .syncRecordingMetronomeState = [this] { syncRecordingMetronomeState(); },
+            .syncTimelineInputRecordingState = [this] { timelineInputRecording.syncTimelineInputRecordingState(); },
+            .finishAllInstrumentTrackMidiRecordings =
+                [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
+            .publishDiagnosticsSessionState = [this] { publishDiagnosticsSessionState(); } }),
+      periodicTasks({ .runAutomationPlaybackTick = [this] { runAutomationPlaybackTick(); },
+                      .runActiveMidiInstrumentLiveBounce =
+                          [this] {
+                              liveBounce.runActiveMidiInstrumentLiveBounce();
+                              padLiveRecording.refresh();
                           },
-                          [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
-                          [this](bool reset) { view().setPlayheadVisualReset(reset); },
-                          [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
-      projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
-                           [this](domain::SharedText sequencerStateJson) {
-                               refreshPadUndoSnapshots();
-                               sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
-                           },
-                           [this] { headerTempoEditor.forgetHeaderGestureStarts(); } }),
-      undoStateReset({ core->session, core->undoService, projectUndoGesture, padUndoRecorder, sequencerUndoRecorder,
-                       [this] { padAudition.resetRecordedAuditions(); },
-                       [this] { midiLearn.forgetForReplacedProject(); } }),
-      heldTempoStretches({ core->session, core->sessionSequencer,
-                           [this](const juce::String& message) { view().showImportError(message); },
-                           [this] { view().repaintTimeline(); },
-                           [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); } }),
-      headerTempoEditor({ core->session, core->sessionSequencer, core->undoService, projectUndoGesture,
-                          heldTempoStretches }),
-      transportReaction(core->session,
-                        { [this] { syncRecordingMetronomeState(); },
-                          [this] { timelineInputRecording.syncTimelineInputRecordingState(); },
-                          [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
-                          [this] { publishDiagnosticsSessionState(); } }),
-      periodicTasks({ [this] { runAutomationPlaybackTick(); },
-                      [this] {
-                          liveBounce.runActiveMidiInstrumentLiveBounce();
-                          padLiveRecording.refresh();
-                      },
-                      [this] { instrumentTrackRecording.updateActiveInstrumentTrackMidiRecordingClipLengths(); },
-                      [this] { return midiLearn.midiMappingGestureLastValueMs(); },
-                      [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
-                      [this](double nowMs, bool all) { cleanupExternalAudioDragFiles(nowMs, all); },
-                      [this] { runDesktopAudioWatchdog(); } },
+                      .updateActiveInstrumentTrackMidiRecordingClipLengths =
+                          [this] { instrumentTrackRecording.updateActiveInstrumentTrackMidiRecordingClipLengths(); },
+                      .midiMappingGestureLastValueMs = [this] { return midiLearn.midiMappingGestureLastValueMs(); },
+                      .finishMidiMappingValueUndoGesture = [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
+                      .cleanupExternalAudioDragFiles =
+                          [this](double nowMs, bool all) { cleanupExternalAudioDragFiles(nowMs, all); },
+                      .runDesktopAudioWatchdog = [this] { runDesktopAudioWatchdog(); } },
                     services.millisecondClock),
-      audioDeviceWatch({ .engineCallbackCount = [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
-                         .deviceIsUsable = [this] { return isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()); },
-                         .audioIsNeeded = [this] { return desktopAudioIsNeeded(); },
-                         .recoverFromStoredSettings =
-                             [this](const juce::String& reason) {
-                                 return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
-                             },
-                         .closeStalledDevice = [this] { core->deviceManager.closeAudioDevice(); },
-                         .coordinatorStatus = [this] { return core->audioDeviceCoordinator.status(); },
-                         .syncTimelineHardwareInputState = [this] { syncTimelineHardwareInputs(); },
-                         .followDeviceBlockSize = [this] { setRenderAheadBlockSize(); },
-                         .publishRoutingNow = [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
-                         .syncRecordingMetronomeState = [this] { syncRecordingMetronomeState(); },
-                         .restorePlaybackTarget = [this] { restorePlaybackAfterAudioDeviceRecovery(); },
-                         .refreshSettingsAudioPage = [this] { refreshSettingsAudioPage(); },
-                         .logDeviceState = [this](const juce::String& reason) { logDesktopAudioDeviceState(reason); },
-                         .log = [](const juce::String& line) { juce::Logger::writeToLog(line); },
-                         .publishDiagnosticsSessionState = [this] { publishDiagnosticsSessionState(); },
-                         .millisecondClock = services.millisecondClock }),
-      playbackRecovery({ .activePlaybackTarget = [this] { return core->session.getActivePlaybackTarget(); },
-                         .projectTransportRunning =
-                             [this] {
-                                 const auto transport = core->session.getTransportSnapshot();
-                                 return transport == 1 || transport == 3;
-                             },
-                         .setArrangementSongSource = [this] { core->engine->setSequencerPlaybackArrangementSong(); },
-                         .activateSequenceSource = [this] { return activateSequencePlayback(false, false); },
-                         .playbackPatternId = [this] { return core->engine->getSequencerPlaybackPatternId(); },
-                         .setPatternSource =
-                             [this](std::uint64_t patternId) {
-                                 return core->session.setSequencerPlaybackPattern(core->sessionSequencer, patternId);
-                             },
-                         .clearPlaybackSource = [this] { core->engine->clearSequencerPlaybackSource(); },
-                         .stopSequencerTransport = [this] { core->engine->stopSequencerTransport(); },
-                         .sequencerTransportPlaying = [this] { return core->engine->isSequencerTransportPlaying(); },
-                         .sequencerPlayheadTick = [this] { return core->engine->getSequencerPlayheadTick(); },
-                         .projectHasPlayableAutomation = [this] { return routingPublisher.projectHasPlayableAutomation(); },
-                         .publishAutomationForTick =
-                             [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, false); },
-                         .clearAutomation = [this] { clearAutomationSnapshotAndUi(true); },
-                         .playSequencerTransportFromTick =
-                             [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
-                         .resetWatchdogBaseline = [this] { audioDeviceWatch.resetBaseline(); },
-                         .deviceStarts = [this] { return core->engine->deviceStartCount(); } }),
+      audioDeviceWatch(
+          { .engineCallbackCount = [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
+            .deviceIsUsable = [this] { return isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()); },
+            .audioIsNeeded = [this] { return desktopAudioIsNeeded(); },
+            .recoverFromStoredSettings =
+                [this](const juce::String& reason) {
+                    return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
+                },
+            .closeStalledDevice = [this] { core->deviceManager.closeAudioDevice(); },
+            .coordinatorStatus = [this] { return core->audioDeviceCoordinator.status(); },
+            .syncTimelineHardwareInputState = [this] { syncTimelineHardwareInputs(); },
+            .followDeviceBlockSize = [this] { setRenderAheadBlockSize(); },
+            .publishRoutingNow =
+                [this] { publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst); },
+            .syncRecordingMetronomeState = [this] { syncRecordingMetronomeState(); },
+            .restorePlaybackTarget = [this] { restorePlaybackAfterAudioDeviceRecovery(); },
+            .refreshSettingsAudioPage = [this] { refreshSettingsAudioPage(); },
+            .logDeviceState = [this](const juce::String& reason) { logDesktopAudioDeviceState(reason); },
+            .log = [](const juce::String& line) { juce::Logger::writeToLog(line); },
+            .publishDiagnosticsSessionState = [this] { publishDiagnosticsSessionState(); },
+            .millisecondClock = services.millisecondClock }),
+      playbackRecovery(
+          { .activePlaybackTarget = [this] { return core->session.getActivePlaybackTarget(); },
+            .projectTransportRunning =
+                [this] {
+                    return runtime::TransportState::fromSnapshot(core->session.getTransportSnapshot()).isPlaying();
+                },
+            .setArrangementSongSource = [this] { core->engine->setSequencerPlaybackArrangementSong(); },
+            .activateSequenceSource =
+                [this] {
+                    return activateSequencePlayback(DesktopTransportHandlers::existingSequenceOnly,
+                                                    DesktopTransportHandlers::leavingClean);
+                },
+            .playbackPatternId = [this] { return core->engine->getSequencerPlaybackPatternId(); },
+            .setPatternSource =
+                [this](std::uint64_t patternId) {
+                    return core->session.setSequencerPlaybackPattern(core->sessionSequencer, patternId);
+                },
+            .clearPlaybackSource = [this] { core->engine->clearSequencerPlaybackSource(); },
+            .stopSequencerTransport = [this] { core->engine->stopSequencerTransport(); },
+            .sequencerTransportPlaying = [this] { return core->engine->isSequencerTransportPlaying(); },
+            .sequencerPlayheadTick = [this] { return core->engine->getSequencerPlayheadTick(); },
+            .projectHasPlayableAutomation = [this] { return routingPublisher.projectHasPlayableAutomation(); },
+            .publishAutomationForTick =
+                [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, leavePluginsUnprepared); },
+            .clearAutomation = [this] { clearAutomationSnapshotAndUi(republishAfterClearing); },
+            .playSequencerTransportFromTick =
+                [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
+            .resetWatchdogBaseline = [this] { audioDeviceWatch.resetBaseline(); },
+            .deviceStarts = [this] { return core->engine->deviceStartCount(); } }),
       systemAudioCapture(core->systemAudioCapture),
       inputRecorder(core->inputRecorder),
-      timelineInputRecording({ core->session, core->sessionSequencer, inputRecorder,
-                               [this] { return view().armedAudioTrackIds(); },
-                               [this](std::uint64_t trackId) { return view().audioTrackInputSourceId(trackId); },
-                               [this] { return syncTimelineHardwareInputState(); },
-                               [this] { return requiredHardwareInputChannelCount(); },
-                               [this] {
-                                   auto* device = core->deviceManager.getCurrentAudioDevice();
-                                   return device != nullptr ? device->getCurrentSampleRate() : 0.0;
-                               },
-                               [this](const juce::String& heading, const juce::String& body) {
-                                   view().showProblem(heading, body);
-                               },
-                               [this](const juce::String& message) { view().showImportError(message); },
-                               [this] { publishDiagnosticsSessionState(); },
-                               [this](DesktopTimelineInputRecorder::Result& result) {
-                                   return liveBounce.finishMidiInstrumentLiveBounceRecording(result);
-                               },
-                               [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
-                               [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
-                               [this] { cancelProjectSnapshotUndoGesture(); },
-                               [] { return juce::Time::getCurrentTime(); } }),
-      liveBounce({ core->session, core->sessionSequencer, *core->engine,
-                   [this] { return inputRecorder.isRecording(); },
-                   [this] { handleTransportStopOverride(); },
-                   [this](const juce::String& message) { cancelActiveMidiInstrumentLiveBounce(message); },
-                   [this](const ActiveMidiInstrumentLiveBounce& bounce) {
-                       bounceCommands.restoreTimelineArmStateAfterLiveBounce(bounce);
-                   },
-                   [this](const juce::String& message) { showBounceProblem(message); },
-                   // The bounce's gesture is its own: nobody else's finish or cancel closes it.
-                   [this](const juce::String& name) { projectUndoGesture.finishOwnedProjectSnapshotUndoGesture(name); },
-                   [this] { projectUndoGesture.cancelOwnedProjectSnapshotUndoGesture(); },
-                   [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
-      padLiveRecording({ [this]() -> std::optional<DesktopPadLiveRecordingDisplay::RecordingPad> {
-                            if (!liveBounce.active || !inputRecorder.isRecording())
-                                return std::nullopt;
-                            return DesktopPadLiveRecordingDisplay::RecordingPad { liveBounce.active->sourcePadTrackId,
-                                                                                  liveBounce.active->newTrackId };
-                        },
-                         [this] { return &inputRecorder.liveTakes(); },
-                         [this] { return core->session.getSelection().padTrackId; },
-                         [this](bool on) {
-                             ui->lowerWorkspaceHost.padsWorkspace().setLiveRecordingActive(on);
-                             if (detachedWorkspaceWindow != nullptr)
-                                 for (auto* host : { &detachedWorkspaceWindow->content().topHost(),
-                                                     &detachedWorkspaceWindow->content().bottomHost() })
-                                     host->padsWorkspace().setLiveRecordingActive(on);
-                         } }),
+      timelineInputRecording(
+          { .session = core->session,
+            .sequencer = core->sessionSequencer,
+            .recorder = inputRecorder,
+            .armedAudioTrackIds = [this] { return view().armedAudioTrackIds(); },
+            .audioTrackInputSourceId =
+                [this](std::uint64_t trackId) { return view().audioTrackInputSourceId(trackId); },
+            .syncTimelineHardwareInputState = [this] { return syncTimelineHardwareInputState(); },
+            .requiredHardwareInputChannelCount = [this] { return requiredHardwareInputChannelCount(); },
+            .deviceSampleRate =
+                [this] {
+                    auto* device = core->deviceManager.getCurrentAudioDevice();
+                    return device != nullptr ? device->getCurrentSampleRate() : 0.0;
+                },
+            .showProblem =
+                [this](const juce::String& heading, const juce::String& body) { view().showProblem(heading, body); },
+            .showImportError = [this](const juce::String& message) { view().showImportError(message); },
+            .publishDiagnosticsSessionState = [this] { publishDiagnosticsSessionState(); },
+            .handOverToLiveBounce =
+                [this](DesktopTimelineInputRecorder::Result& result) {
+                    return liveBounce.finishMidiInstrumentLiveBounceRecording(result);
+                },
+            .beginUndoGesture = [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
+            .finishUndoGesture = [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
+            .cancelUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); },
+            .now = [] { return juce::Time::getCurrentTime(); } }),
+      liveBounce(
+          { .session = core->session,
+            .sequencer = core->sessionSequencer,
+            .engine = *core->engine,
+            .recorderIsActive = [this] { return inputRecorder.isRecording(); },
+            .stopTransport = [this] { handleTransportStopOverride(); },
+            .cancelBounce = [this](const juce::String& message) { cancelActiveMidiInstrumentLiveBounce(message); },
+            .restoreTimelineArmState =
+                [this](const ActiveMidiInstrumentLiveBounce& bounce) {
+                    bounceCommands.restoreTimelineArmStateAfterLiveBounce(bounce);
+                },
+            .showImportError = [this](const juce::String& message) { showBounceProblem(message); },
+            // The bounce's gesture is its own: nobody else's finish or cancel closes it.
+            .finishUndoGesture =
+                [this](const juce::String& name) { projectUndoGesture.finishOwnedProjectSnapshotUndoGesture(name); },
+            .cancelUndoGesture = [this] { projectUndoGesture.cancelOwnedProjectSnapshotUndoGesture(); },
+            .publishRoutingNow =
+                [this] { publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst); } }),
+      padLiveRecording({ .recordingPad = [this]() -> std::optional<DesktopPadLiveRecordingDisplay::RecordingPad> {
+                             if (!liveBounce.active || !inputRecorder.isRecording())
+                                 return std::nullopt;
+                             return DesktopPadLiveRecordingDisplay::RecordingPad { liveBounce.active->sourcePadTrackId,
+                                                                                   liveBounce.active->newTrackId };
+                         },
+                         .liveTakes = [this] { return &inputRecorder.liveTakes(); },
+                         .selectedPad = [this] { return core->session.getSelection().padTrackId; },
+                         .showActive =
+                             [this](bool on) {
+                                 ui->lowerWorkspaceHost.padsWorkspace().setLiveRecordingActive(on);
+                                 if (detachedWorkspaceWindow != nullptr)
+                                     for (auto* host : { &detachedWorkspaceWindow->content().topHost(),
+                                                         &detachedWorkspaceWindow->content().bottomHost() })
+                                         host->padsWorkspace().setLiveRecordingActive(on);
+                             } }),
       ui(std::make_unique<DesktopControllerUi>(themeSettings, core->session, makeModeBarHooks())),
       pluginStateCapture(core->session,
                          [this](const std::string& key) { return core->pluginHost->captureStateForEffectId(key); }),
       projectLifecycle(std::make_unique<DesktopProjectLifecycle>(
           core->session, core->sessionSequencer, projectDecisionOverlay, projectNameOverlay,
           DesktopProjectLifecycle::Reactions {
-              [this] { pluginStateCapture.captureExternalPluginStates(); },
-              [this] { configureAssetStore(); },
-              [this] {
-                  undoStateReset.resetAfterProjectOperation();
-                  refreshPadUndoSnapshots();
-                  refreshSequencerUndoSnapshots();
-              },
-              [this] {
-                  view().repaintTimeline();
-                  ui->lowerWorkspaceHost.repaint();
-                  refreshSettingsProjectList();
-                  if (onMenuStateChanged)
-                      onMenuStateChanged();
-              },
-              [this] { settingsRefreshers.close(); },
-              [this](const juce::String& heading, const juce::String& message) {
-                  showProblemOverlay("NOLK STUDIO", heading, message);
-              },
-              services.quitApplication, services.chooseProjectToLoad })),
+              .capturePluginStates = [this] { pluginStateCapture.captureExternalPluginStates(); },
+              .configureAssetStore = [this] { configureAssetStore(); },
+              .resetUndoState =
+                  [this] {
+                      undoStateReset.resetAfterProjectOperation();
+                      refreshPadUndoSnapshots();
+                      refreshSequencerUndoSnapshots();
+                  },
+              .refreshAfterOperation =
+                  [this] {
+                      view().repaintTimeline();
+                      ui->lowerWorkspaceHost.repaint();
+                      refreshSettingsProjectList();
+                      if (onMenuStateChanged)
+                          onMenuStateChanged();
+                  },
+              .closeSettings = [this] { settingsRefreshers.close(); },
+              .showProblem =
+                  [this](const juce::String& heading, const juce::String& message) {
+                      showProblemOverlay("NOLK STUDIO", heading, message);
+                  },
+              .quitApplication = services.quitApplication,
+              .chooseProjectToLoad = services.chooseProjectToLoad })),
       workers(services.renderExportShutdownLimit),
       midiMappedParameters(core->session),
-      midiLearn({ core->session, midiMappedParameters, projectUndoGesture,
-                  [this] { return core->undoService.undoManager.isPerformingUndoRedo(); }, services.millisecondClock,
-                  [this](const juce::String& text) { view().setMidiMonitorText(text); },
-                  [this] {
-                      ui->midiFooterMonitor.setShown(true);
-                      resized();
-                  },
-                  [this] { refreshMidiMappingSettingsList(); } }),
-      instrumentTrackRecording({ core->session, *core->engine, core->sessionSequencer, projectUndoGesture,
-                                 [this] { return core->engine->getSequencerPlayheadTick(); },
-                                 [this] { view().repaintTimeline(); } }),
-      midiNoteRouting({ core->session, view(), instrumentTrackRecording,
-                        [this](const ui::PadAuditionRequest& request) { handlePadAuditionRequest(request); },
-                        [this](std::uint64_t trackId, const std::string& slotKey,
-                               const domain::ExternalPluginInsertState& plugin, int note, int velocity,
-                               int triggerId) {
-                            return core->engine->triggerInstrumentTrack(trackId, slotKey, plugin, note, velocity,
-                                                                        triggerId);
-                        } }),
-      midiInputQueue({ [this](const juce::MidiMessage& message) { midiLearn.showMidiMonitorMessage(message); },
-                       [this](const MidiControlMessage& control) { midiLearn.handleMidiControlMessage(control); },
-                       [this](int note, int velocity, bool noteOn, const juce::String& sourceId) {
-                           midiNoteRouting.handleMidiNoteMessage(note, velocity, noteOn, sourceId);
-                       } })
+      midiLearn({ .session = core->session,
+                  .parameters = midiMappedParameters,
+                  .projectGesture = projectUndoGesture,
+                  .isUndoOrRedoRunning = [this] { return core->undoService.undoManager.isPerformingUndoRedo(); },
+                  .millisecondClock = services.millisecondClock,
+                  .showMonitorText = [this](const juce::String& text) { view().setMidiMonitorText(text); },
+                  .onLearnStarted =
+                      [this] {
+                          ui->midiFooterMonitor.setShown(true);
+                          resized();
+                      },
+                  .refreshMidiMappingSettingsList = [this] { refreshMidiMappingSettingsList(); } }),
+      instrumentTrackRecording({ .session = core->session,
+                                 .engine = *core->engine,
+                                 .sequencer = core->sessionSequencer,
+                                 .projectGesture = projectUndoGesture,
+                                 .enginePlayheadTick = [this] { return core->engine->getSequencerPlayheadTick(); },
+                                 .repaintTimeline = [this] { view().repaintTimeline(); } }),
+      midiNoteRouting(
+          { .session = core->session,
+            .view = view(),
+            .recording = instrumentTrackRecording,
+            .handlePadAuditionRequest =
+                [this](const ui::PadAuditionRequest& request) { handlePadAuditionRequest(request); },
+            .triggerInstrumentTrack =
+                [this](std::uint64_t trackId, const std::string& slotKey,
+                       const domain::ExternalPluginInsertState& plugin, int note, int velocity, int triggerId) {
+                    return core->engine->triggerInstrumentTrack(trackId, slotKey, plugin, note, velocity, triggerId);
+                } }),
+      midiInputQueue(
+          { .monitor = [this](const juce::MidiMessage& message) { midiLearn.showMidiMonitorMessage(message); },
+            .control = [this](const MidiControlMessage& control) { midiLearn.handleMidiControlMessage(control); },
+            .note =
+                [this](int note, int velocity, bool noteOn, const juce::String& sourceId) {
+                    midiNoteRouting.handleMidiNoteMessage(note, velocity, noteOn, sourceId);
+                } })
 {
     audioImportOptions.sampleRate = 44100.0;
-    audioImportOptions.bitDepth = 2;
+    audioImportOptions.bitDepth = audio::AudioAssetImportOptions::integer24;
     DesktopControllerStartup::run(*this);
 }
 
 DesktopPlayerComponent::Impl::~Impl()
 {
     DesktopControllerShutdown::run(*this);
+}
+
+ui::ThemeSettings& DesktopPlayerComponent::Impl::theme() noexcept
+{
+    return themeSettings;
+}
+
+DesktopProjectLifecycle& DesktopPlayerComponent::Impl::projectFlows() noexcept
+{
+    return *projectLifecycle;
+}
+
+DesktopTimelineEditMenu& DesktopPlayerComponent::Impl::timelineMenu() noexcept
+{
+    return timelineEditMenu;
+}
+
+const TimelineTrackArea& DesktopPlayerComponent::Impl::timelineTrackArea() const noexcept
+{
+    return ui->timelineWorkspace.trackArea();
+}
+
+DesktopWorkspaceModeBar& DesktopPlayerComponent::Impl::modeBar() noexcept
+{
+    return ui->modeBar;
+}
+
+const DesktopUndoRedoService& DesktopPlayerComponent::Impl::undoHistory() const noexcept
+{
+    return core->undoService;
 }
 
 const juce::PropertySet* DesktopPlayerComponent::Impl::userSettings() const
@@ -349,7 +445,7 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
 
 void DesktopPlayerComponent::Impl::publishFirstRouting()
 {
-    routingPublisher.publish(true, true);
+    routingPublisher.publish(releaseStaleInserts, preparePluginsFirst);
     publishTimelineAudioClipsToAuditionEngine();
 }
 
@@ -996,7 +1092,7 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     publishProjectPadsToSequencer();
     // The armed tracks, and so the device inputs they need, may have gone with the old model.
     syncTimelineHardwareInputState();
-    routingPublisher.publish(true, true);
+    routingPublisher.publish(releaseStaleInserts, preparePluginsFirst);
     publishTimelineAudioClipsToAuditionEngine();
     // A loaded project leaves the transport at its stored playhead, where PLAY starts: the line
     // stands there too, not at the start a STOP before the load had drawn.
@@ -1054,7 +1150,7 @@ void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSe
 
 void DesktopPlayerComponent::Impl::projectMixerChanged(runtime::ProjectSession&)
 {
-    routingPublisher.publish(true, !keepInsertsOnNextMixerChange);
+    routingPublisher.publish(releaseStaleInserts, !keepInsertsOnNextMixerChange);
 }
 
 void DesktopPlayerComponent::Impl::projectMixerParametersChanged(runtime::ProjectSession&)
@@ -1159,8 +1255,8 @@ void DesktopPlayerComponent::Impl::resumeSequencerTransportIfProjectRunning(bool
 
 bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const
 {
-    const auto transport = core->session.getTransportSnapshot();
-    return transport == 1 || transport == 3 || core->engine->isSequencerTransportPlaying()
+    const auto transport = runtime::TransportState::fromSnapshot(core->session.getTransportSnapshot());
+    return transport.isPlaying() || core->engine->isSequencerTransportPlaying()
            || core->engine->isSequencerCountInActive() || requiredHardwareInputChannelCount() > 0
            || inputRecorder.isRecording() || liveBounce.active.has_value();
 }

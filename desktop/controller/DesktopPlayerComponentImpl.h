@@ -114,6 +114,9 @@ class DesktopExternalPluginHost;
 // The controller behind the main window. It owns the core (session, undo history, engine,
 // devices), the window's components and the worker threads, builds them in a fixed order and
 // takes them down in a fixed order; each concern lives in a collaborator of its own.
+// Each section below declares its operations, then the collaborators it owns, which stay
+// private: the facade reaches what its menus need through the accessors, in-process tests
+// through DesktopPlayerComponentTestAccess.
 class DesktopPlayerComponent::Impl final : public juce::Component,
                                            public juce::DragAndDropContainer,
                                            private ui::ThemeListener,
@@ -126,6 +129,9 @@ class DesktopPlayerComponent::Impl final : public juce::Component,
                                            private DesktopControllerShutdown::Steps,
                                            private DesktopRoutingPublisher::Port
 {
+    // In-process tests reach the collaborators through it.
+    friend class DesktopPlayerComponentTestAccess;
+
 public:
     Impl(juce::ApplicationProperties& properties, runtime::PerformanceStatusProvider& performanceStatus,
          DesktopDiagnosticsService& diagnostics, DesktopControllerServices services);
@@ -227,8 +233,22 @@ public:
 
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
+    // (DesktopControllerAudioImports.cpp) Drops and chosen files decoded and copied on the
+    // import worker behind their progress card; built with the render commands.
+    void wireAudioImports();
 
+    // What the facade's menus reach: the theme, the project flows, the Edit menu's timeline
+    // entries and what they enable, the page buttons and the undo history.
+    ui::ThemeSettings& theme() noexcept;
+    DesktopProjectLifecycle& projectFlows() noexcept;
+    DesktopTimelineEditMenu& timelineMenu() noexcept;
+    const TimelineTrackArea& timelineTrackArea() const noexcept;
+    DesktopWorkspaceModeBar& modeBar() noexcept;
+    const DesktopUndoRedoService& undoHistory() const noexcept;
+    // Called whenever what the main menu shows may have changed.
     std::function<void()> onMenuStateChanged;
+
+private:
     juce::ApplicationProperties& applicationProperties;
     runtime::PerformanceStatusProvider& performanceStatusProvider;
     DesktopDiagnosticsService& diagnosticsService;
@@ -295,12 +315,10 @@ public:
     std::unique_ptr<DesktopProjectLifecycle> projectLifecycle;
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
-    // (DesktopControllerAudioImports.cpp) Drops and chosen files decoded and copied on the
-    // import worker behind their progress card; built with the render commands.
-    void wireAudioImports();
     std::unique_ptr<DesktopAudioImports> audioImports;
 
     // --- Lower workspaces -----------------------------------------------------------------------
+public:
     // The bundle every lower workspace host calls the controller through, and the main
     // window's host wired to it.
     DesktopWorkspaceHostCallbacks makeWorkspaceHostCallbacks();
@@ -347,10 +365,12 @@ public:
     // (DesktopControllerSettingsActions.cpp) ADD LOCATION of the VST page: a folder chooser.
     void beginChooseVstScanPath();
     DesktopVstPageActions::Ports vstPageActionPorts();
+private:
     // The choosers' choices end here; the desktop commands set the handlers.
     DesktopPluginChooserHooks pluginChooserHooks;
 
     // --- Header and MCP dialog ------------------------------------------------------------------
+public:
     // The header's hooks (DesktopControllerHeader.cpp): TEMPO and SIG go to headerTempoEditor,
     // the window buttons to the window that holds the controller, MCP to the dialog.
     std::unique_ptr<DesktopHeader> makeHeader();
@@ -374,15 +394,18 @@ public:
     // The settings dialog with the render dialog over it; nothing during a project operation or
     // a render.
     void openRenderModal();
+private:
     // Where the dialogs' RENDER and DESTINATION end: the render command's handlers. Empty until
     // those handlers exist, which leaves the two buttons without effect.
     std::function<void(ui::SettingsRenderRequest)> renderSettingsProject;
     std::function<void(std::function<void(juce::File, juce::String, juce::String)>)> chooseRenderDestination;
 
     // --- Render and export commands ----------------------------------------------------------------
+public:
     // (DesktopControllerRenderCommands.cpp) RENDER, DESTINATION and the PROJECT page's EXPORT.
     void wireRenderAndExportCommands();
     DesktopSettingsRender::Ports settingsRenderPorts();
+private:
     DesktopFileChooserSlot fileChooserSlot { services.chooseFile };
     // The VST page's SCAN, FORMAT, locations and plug-in switches; ADD LOCATION's chooser is the
     // slot above.
@@ -391,14 +414,17 @@ public:
     std::unique_ptr<DesktopSettingsRender> settingsRender;
 
     // --- Diagnostics actions and crash recovery -------------------------------------------------
+public:
     // (DesktopControllerDiagnostics.cpp) The DIAG page's buttons, the crash card's actions and the
     // MCP diagnostics hooks; files are shown through xdg-open unless the services say otherwise.
     DesktopDiagnosticsActions::Ports diagnosticsActionsPorts();
     void wireDiagnosticsCommands(SettingsModal& dialog);
     DesktopCrashRecoveryActions crashRecoveryActions();
+private:
     DesktopDiagnosticsActions diagnosticsActions { diagnosticsService, diagnosticsActionsPorts() };
 
     // --- Detached workspace window ----------------------------------------------------------------
+public:
     // (DesktopControllerDetachedWorkspace.cpp) The window's content wired to the controller: its
     // hosts get the host callbacks and providers, its footer the transport overrides; page
     // choices and splitter drags come back as undo steps.
@@ -417,6 +443,7 @@ public:
     void beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings);
     void handleKeyboardMidiNoteMessage(int note, unsigned cell, bool pressed);
     bool keyboardRoutesToArmedInstrumentTrack() const;
+private:
     DesktopMidiMappedParameters midiMappedParameters;
     DesktopMidiLearn midiLearn;
     DesktopInstrumentTrackRecording instrumentTrackRecording;
@@ -424,6 +451,7 @@ public:
     DesktopMidiInputQueue midiInputQueue;
 
     // --- Chrome: mode bar, transport footer, keyboard panel, metronome dialog -----------------
+public:
     DesktopModeBarHooks makeModeBarHooks();
     void wireChrome();
     // The SONG page's track area: the engine and the hooks the controller already serves.
@@ -466,19 +494,24 @@ public:
     void ensureDetachedWorkspaceWindow();
     // The detached window exists exactly while the state is detached and not collapsed.
     void syncDetachedWorkspaceWindow();
+private:
     std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWorkspaceWindow;
 
     // ---- Plug-in editor windows ----
+public:
     // The windows pads and inserts open: the services' own when given, else the plug-in host's
     // (none when the host is not the application's own).
     DesktopPluginEditorWindows* pluginEditorWindows();
+private:
     std::unique_ptr<DesktopHostedPluginEditorWindows> hostedPluginEditorWindows;
     // ---- end of plug-in editor windows ----
-    DesktopKeyHandling keyHandling { { services.millisecondClock,
-                                       [this] { ui->modeBar.toggleKeyboard(); },
-                                       [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
-                                       [this](const juce::KeyPress& key) { return handleControllerShortcutKey(key); },
-                                       [this] { handleTransportPlayOverride(); } } };
+    DesktopKeyHandling keyHandling {
+        { .nowMs = services.millisecondClock,
+          .toggleKeyboard = [this] { ui->modeBar.toggleKeyboard(); },
+          .keyboardPanelShown = [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
+          .runShortcut = [this](const juce::KeyPress& key) { return handleControllerShortcutKey(key); },
+          .play = [this] { handleTransportPlayOverride(); } }
+    };
     DesktopTopLevelKeyForwarder topLevelKeys { *this, [this](const juce::KeyPress& key) { return keyPressed(key); } };
     DesktopKeyboardPanelTabTap keyboardPanelTab { ui->keyboardModal,
                                                   [this](const juce::KeyPress& key) { return keyPressed(key); } };
@@ -489,6 +522,7 @@ public:
     juce::Component::SafePointer<juce::Component> padContextReturnFocus;
 
     // --- Pad content, insert editors, settings refreshers and pad stem separation -------------
+public:
     // (DesktopControllerPadContent.cpp) Files and instruments onto pads, insert choosers and
     // plug-in windows, the settings dialog's pages, and a pad split into two stems by the
     // outside service. The key lives in its own private file, moved out of the settings.
@@ -505,6 +539,7 @@ public:
     // The PADS page a pad's stem separation shows on: the detached window's pane that shows
     // PADS, else the main window's.
     DesktopLowerWorkspaceHost& padsPageHost();
+private:
     DesktopStemServiceKeyStore stemServiceKeyStore = makeStemServiceKeyStore();
     std::atomic<bool> stemWorkerBusy { false };
     DesktopPadContentLoading padContentLoading { padContentPorts() };
@@ -514,6 +549,7 @@ public:
     DesktopPadStemSeparation padStemSeparation { padStemSeparationPorts() };
 
     // --- Track inputs, instrument tracks and insert commands ----------------------------------
+public:
     // (DesktopControllerTrackCommands.cpp) The song timeline's input and instrument menus, the
     // choosers' add, replace and assign, and audio dragged into a plug-in's window.
     DesktopTrackInputCommands::Ports trackInputPorts();
@@ -534,10 +570,13 @@ public:
     // An audio drag that reached a plug-in's window leaves as a named WAV file (XDND here; the
     // receiver copies it).
     bool startNativeAudioFileDragForDescription(const juce::var& description, juce::Component& source);
+private:
     DesktopTrackInputCommands trackInputCommands { trackInputPorts() };
     DesktopInstrumentTrackCommands instrumentTrackCommands { instrumentTrackPorts() };
     DesktopInsertPluginCommands insertPluginCommands { insertPluginPorts() };
+
     // --- Timeline stem separation, its MCP hooks and the stem-service key -----------------------
+public:
     // (DesktopControllerStemCommands.cpp) The SONG page's SEPARATE STEMS, with its card and job
     // record, the agents' start, poll and cancel, and the STEMS page's SAVE KEY, TEST KEY and
     // MINUTES LEFT. The key stays in its private file: saving it records no undo step.
@@ -559,14 +598,17 @@ public:
     void finishAiStemsMinutesCheck(const AiStemsMinutesResult& result);
     DesktopTimelineStemSeparation::Ports timelineStemSeparationPorts();
     DesktopStemServiceKeyCheck::Ports stemServiceKeyCheckPorts();
+private:
     DesktopTimelineStemSeparation timelineStemSeparation { timelineStemSeparationPorts() };
     DesktopTimelineStemSeparationMcp timelineStemSeparationMcp {
-        { timelineStemSeparation, [this] { return static_cast<int>(core->session.getModelGeneration()); },
-          [this] { return aiStemsLicenseKey(); } }
+        { .separation = timelineStemSeparation,
+          .modelGeneration = [this] { return static_cast<int>(core->session.getModelGeneration()); },
+          .licenseKey = [this] { return aiStemsLicenseKey(); } }
     };
     DesktopStemServiceKeyCheck stemServiceKeyCheck { stemServiceKeyCheckPorts() };
 
     // --- Preferences as undo steps and MIDI-mapping presets ------------------------------------
+public:
     // (DesktopControllerPreferenceCommands.cpp) The settings dialog's switches, palette preset,
     // import format and device sizes, and the MIDI page's presets.
     DesktopPreferenceChanges::Ports preferenceChangesPorts();
@@ -577,15 +619,15 @@ public:
     void showInvertPadsIn(DesktopLowerWorkspaceHost& host);
     void refreshTimelineWaveformLodSettings();
     void setMidiMappingPresetStatus(const juce::String& text);
+private:
     DesktopPreferenceChanges preferenceChanges { preferenceChangesPorts() };
     DesktopMidiMappingPresetCommands midiMappingPresetCommands { midiMappingPresetPorts() };
 
     // --- MCP hooks, HISTORY modal, metronome step and Edit menu ---------------------------------
+public:
     // (DesktopControllerMcpHooks.cpp, DesktopControllerWiringSteps.cpp) What the MCP
     // tools reach; created with the service and released after it.
-    class McpHookTarget;
     std::unique_ptr<DesktopMcpHookTarget> makeMcpHookTarget();
-    std::unique_ptr<DesktopMcpHookTarget> mcpHookTarget;
     void recordMetronomeSettingsChange(const DesktopMetronomeSettings& before, const DesktopMetronomeSettings& after,
                                        const juce::String& name);
     bool applyMetronomeSettings(const DesktopMetronomeSettings& settings, bool updateModal, bool persist);
@@ -597,26 +639,36 @@ public:
     void openMidiClipFromTimeline(std::uint64_t midiClipId);
     // The device coordinator's hook after a device runs again.
     DesktopAudioDeviceRecoverySteps audioDeviceRecoverySteps();
+
+private:
+    class McpHookTarget;
+    std::unique_ptr<DesktopMcpHookTarget> mcpHookTarget;
     // The tools act on the SONG page's workspace (which re-lights its toolbar itself); copy,
     // paste, duplicate, the bounces and reverse go to its track area, and the menu is
     // refreshed after each command all the same.
     DesktopTimelineEditMenu timelineEditMenu {
-        { {},
-          [this](int toolId) { ui->timelineWorkspace.setEditTool(static_cast<TimelineEditTool>(toolId)); },
-          { [this] { ui->timelineWorkspace.trackArea().copySelectedTimelineItem(); },
-            [this] { ui->timelineWorkspace.trackArea().pasteTimelineClipboardAtPlayhead(); },
-            [this] { ui->timelineWorkspace.trackArea().duplicateSelectedTimelineItem(); },
-            [this] { ui->timelineWorkspace.trackArea().bounceSelectionToNewTrackFromMenu(); },
-            [this] { ui->timelineWorkspace.trackArea().bounceSelectionInPlaceFromMenu(); },
-            [this] { ui->timelineWorkspace.trackArea().reverseSelectedAudioClip(); } },
-          [this] {
-              if (onMenuStateChanged)
-                  onMenuStateChanged();
-          },
-          [this] { return static_cast<int>(ui->timelineWorkspace.viewState().tool); } }
+        { .syncToolButtons = {},
+          .toolChanged =
+              [this](int toolId) { ui->timelineWorkspace.setEditTool(static_cast<TimelineEditTool>(toolId)); },
+          .commands = { .copy = [this] { ui->timelineWorkspace.trackArea().copySelectedTimelineItem(); },
+                        .paste = [this] { ui->timelineWorkspace.trackArea().pasteTimelineClipboardAtPlayhead(); },
+                        .duplicate = [this] { ui->timelineWorkspace.trackArea().duplicateSelectedTimelineItem(); },
+                        .bounceToNewTrack =
+                            [this] { ui->timelineWorkspace.trackArea().bounceSelectionToNewTrackFromMenu(); },
+                        .bounceInPlace =
+                            [this] { ui->timelineWorkspace.trackArea().bounceSelectionInPlaceFromMenu(); },
+                        .reverseAudioClip =
+                            [this] { ui->timelineWorkspace.trackArea().reverseSelectedAudioClip(); } },
+          .menuChanged =
+              [this] {
+                  if (onMenuStateChanged)
+                      onMenuStateChanged();
+              },
+          .currentTool = [this] { return static_cast<int>(ui->timelineWorkspace.viewState().tool); } }
     };
 
     // --- Shortcuts, grid steps, bounces, LISTEN and the seek preview ---------------------------
+public:
     // (DesktopControllerTimelineCommands.cpp) Each concern is a collaborator of its own.
     void wireTimelineCommands();
     // The controller's own keys: in the main window the menu runs the keys of its items.
@@ -629,12 +681,14 @@ public:
     DesktopSongGridStepper::Ports songGridPorts();
     DesktopTimelineBounceCommands::Ports bounceCommandPorts();
     DesktopTimelineListen::Ports listenPorts();
+private:
     DesktopShortcutDispatch shortcutDispatch { shortcutTexts, shortcutCommands() };
     DesktopSongGridStepper songGridStepper { songGridPorts() };
     DesktopTimelineBounceCommands bounceCommands { bounceCommandPorts() };
     DesktopTimelineListen timelineListen { listenPorts() };
 
     // --- MCP commands, plug-in runtime reports and the MCP switch ---------------------------------
+public:
     // (DesktopControllerMcpCommands.cpp) The timeline tools, the device, import, palette and
     // workspace hooks and the agent's plug-in requests, each a collaborator of its own.
     juce::var handleTimelineMcpTool(const juce::String& action, const juce::var& arguments);
@@ -647,16 +701,23 @@ public:
     DesktopUiWorkspaceMcp::Ports uiWorkspaceMcpPorts();
     DesktopAgentPluginConsent::Ports agentPluginConsentPorts();
     DesktopMcpServerSwitch::Ports mcpServerSwitchPorts();
+private:
     DesktopTimelineMcpTool timelineMcpTool { timelineMcpToolPorts() };
     DesktopAudioSettingsMcp audioSettingsMcp { audioSettingsMcpPorts() };
     DesktopUiWorkspaceMcp uiWorkspaceMcp { uiWorkspaceMcpPorts() };
     DesktopAgentPluginConsent agentPluginConsent { agentPluginConsentPorts() };
     DesktopMcpServerSwitch mcpServerSwitch { mcpServerSwitchPorts() };
 
-private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();
     DesktopControllerView& view();
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);
+    // Flags of the controller's own steps, named at the call: whether a window state or metronome
+    // setting is stored, whether the metronome dialog shows it, whether closing the clip editor
+    // gives the timeline the focus, and where a MIDI learn started.
+    static constexpr bool persisted = true, notPersisted = false;
+    static constexpr bool updatingModal = true, notUpdatingModal = false;
+    static constexpr bool refocusingTimeline = true, keepingFocus = false;
+    static constexpr bool learnFromSettings = true, learnFromWorkspace = false;
     void applyMetronomeSettings(const DesktopMetronomeSettings& settings);
     void refreshMidiMappingPresetList(const juce::String& presetToSelect);
     // The settings page's mapping list from the session's mappings.

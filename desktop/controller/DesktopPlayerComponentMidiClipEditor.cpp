@@ -8,7 +8,7 @@ namespace nolk::desktop
 void DesktopPlayerComponent::Impl::wireMidiClipEditor()
 {
     auto& editor = ui->midiClipEditor;
-    editor.onCloseRequested = [this] { closeMidiClipEditorInLowerWorkspace(true); };
+    editor.onCloseRequested = [this] { closeMidiClipEditorInLowerWorkspace(refocusingTimeline); };
     editor.onNotesEdited = [this] { ui->repaintTimeline(); };
     editor.onBeginUndoGesture = [this](juce::String name) { beginSequencerUndoGesture(name); };
     editor.onEndUndoGesture = [this] { finishSequencerUndoGesture(); };

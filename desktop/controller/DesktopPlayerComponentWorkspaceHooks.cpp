@@ -58,7 +58,7 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
         focusTimelineAutomationLane(request);
     };
     hooks.onMidiLearnRequested = [this](domain::MidiMappedParameter parameter) {
-        beginMidiMapLearn(std::move(parameter), false);
+        beginMidiMapLearn(std::move(parameter), learnFromWorkspace);
     };
     return hooks;
 }
@@ -78,7 +78,9 @@ void DesktopPlayerComponent::Impl::wireInsertEffectEditor()
     editor.onFocusAutomation = [this](const DesktopAutomationFocusRequest& request) {
         focusTimelineAutomationLane(request);
     };
-    editor.onMidiLearn = [this](const domain::MidiMappedParameter& parameter) { beginMidiMapLearn(parameter, false); };
+    editor.onMidiLearn = [this](const domain::MidiMappedParameter& parameter) {
+        beginMidiMapLearn(parameter, learnFromWorkspace);
+    };
 }
 
 void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceHost& host,

@@ -25,9 +25,9 @@ juce::String importRateText(double rate)
 
 juce::String importFormatLabel(int format)
 {
-    if (format == 1)
+    if (format == audio::AudioAssetImportOptions::integer16)
         return "16 BIT";
-    if (format == 3)
+    if (format == audio::AudioAssetImportOptions::float32)
         return "32 BIT FLOAT";
     return "24 BIT";
 }
@@ -209,8 +209,9 @@ audio::AudioAssetImportOptions DesktopPreferenceChanges::normalisedAudioImportOp
     audio::AudioAssetImportOptions options)
 {
     options.sampleRate = audioImportSampleRateFromSetting(options.sampleRate);
-    if (options.bitDepth != 1 && options.bitDepth != 3)
-        options.bitDepth = 2;
+    using Format = audio::AudioAssetImportOptions;
+    if (options.bitDepth != Format::integer16 && options.bitDepth != Format::float32)
+        options.bitDepth = Format::integer24;
     return options;
 }
 
@@ -233,8 +234,10 @@ void DesktopPreferenceChanges::persistAudioImportSettings()
     if (settings == nullptr)
         return;
     settings->setValue(audioImportSampleRateKey, audioImportSampleRateFromSetting(ports.audioImportOptions.sampleRate));
+    using Format = audio::AudioAssetImportOptions;
+    const auto format = ports.audioImportOptions.bitDepth;
     settings->setValue(audioImportBitRateKey,
-                       ports.audioImportOptions.bitDepth == 1 ? "16" : (ports.audioImportOptions.bitDepth == 3 ? "32f" : "24"));
+                       format == Format::integer16 ? "16" : (format == Format::float32 ? "32f" : "24"));
     settings->saveIfNeeded();
 }
 

@@ -84,26 +84,26 @@ void DesktopRoutingPublisher::clearAutomationSnapshotAndUi(bool republish)
     automationSnapshotPreview = false;
     lastAutomationTick = 0;
     if (republish)
-        publish(false, false);
+        publish(keepStaleInserts, leavePluginsUnprepared);
 }
 
 void DesktopRoutingPublisher::runAutomationPlaybackTick()
 {
     if (!projectHasPlayableAutomation())
     {
-        clearAutomationSnapshotAndUi(true);
+        clearAutomationSnapshotAndUi(republishAfterClearing);
         return;
     }
     if (port.isSequencerPlaying())
     {
         const auto tick = port.sequencerPlayheadTick();
         if (!automationSnapshotApplied || tick != lastAutomationTick)
-            publishAutomationRoutingSnapshotForTick(tick, false);
+            publishAutomationRoutingSnapshotForTick(tick, leavePluginsUnprepared);
         return;
     }
     if (port.isSequencerCountingIn() || automationSnapshotPreview)
         return;
-    clearAutomationSnapshotAndUi(true);
+    clearAutomationSnapshotAndUi(republishAfterClearing);
 }
 
 void DesktopRoutingPublisher::previewAutomationAtTimelineTick(std::int64_t tick)
@@ -112,14 +112,14 @@ void DesktopRoutingPublisher::previewAutomationAtTimelineTick(std::int64_t tick)
         return;
     if (!projectHasPlayableAutomation())
     {
-        clearAutomationSnapshotAndUi(true);
+        clearAutomationSnapshotAndUi(republishAfterClearing);
         return;
     }
     const auto at = std::max<std::int64_t>(tick, 0);
     // The same tick again changes nothing the views show.
     if (automationSnapshotApplied && automationSnapshotPreview && lastAutomationTick == at)
         return;
-    publishAutomationRoutingSnapshotForTick(at, false);
+    publishAutomationRoutingSnapshotForTick(at, leavePluginsUnprepared);
     automationSnapshotPreview = true;
 }
 

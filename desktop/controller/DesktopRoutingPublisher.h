@@ -17,6 +17,15 @@ class ProjectModel;
 namespace nolk::desktop
 {
 
+// The publication's flags, named at the call: whether the inserts the new routing no longer uses
+// are released, whether hosted plug-ins are prepared before it is handed over, and whether
+// clearing the automation snapshot publishes the plain routing again.
+inline constexpr bool releaseStaleInserts = true;
+inline constexpr bool keepStaleInserts = false;
+inline constexpr bool preparePluginsFirst = true;
+inline constexpr bool leavePluginsUnprepared = false;
+inline constexpr bool republishAfterClearing = true;
+
 // Turns the project's mixer into the routing the engine plays from. Structural changes publish
 // at once; bursts of pad and parameter edits are queued and published once per pass of the
 // message loop. An immediate publication absorbs a queued one. While the sequencer plays, a

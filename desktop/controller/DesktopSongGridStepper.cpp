@@ -39,7 +39,7 @@ bool DesktopSongGridStepper::setSongTimelineGridFromUi(int step)
     if (target == current
         || !ports.sequencer.sequencerArrangement().setSongTimelineGrid(static_cast<sequencer::SongTimelineGrid>(target)))
         return false;
-    ports.session.markSequencerStateDirty(ports.sequencer, false);
+    ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
     if (ports.repaintTimeline)
         ports.repaintTimeline();
     return true;

@@ -8,6 +8,7 @@
 #include "runtime/SessionSequencerEngine.h"
 #include "runtime/TimelineAudioClipRenderResult.h"
 #include "runtime/TimelineBounceRenderRequest.h"
+#include "runtime/TransportState.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/realtime/PadAddress.h"
 
@@ -140,7 +141,7 @@ void DesktopTimelineBounceCommands::bounceTimelineSelectionInPlace(const Timelin
         arrangement.deleteMidiClip(id);
     for (const auto id : selection.sequenceBlockIds)
         arrangement.deleteSequenceBlock(id);
-    ports.session.markSequencerStateDirty(ports.sequencer, false);
+    ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
     refreshSongSnapshotWhenSongPlays();
     ports.finishUndoGesture();
 }
@@ -153,7 +154,7 @@ bool DesktopTimelineBounceCommands::muteTimelineMidiClipsAfterDerivedImport(cons
         changed = arrangement.setMidiClipMuted(id, true) || changed;
     if (!changed)
         return false;
-    ports.session.markSequencerStateDirty(ports.sequencer, false);
+    ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
     refreshSongSnapshotWhenSongPlays();
     return true;
 }
@@ -253,8 +254,8 @@ bool DesktopTimelineBounceCommands::startMidiInstrumentLiveBounceToNewTrack(cons
     auto& session = ports.session;
     if (ports.liveBounce.active.has_value() || ports.recorderIsRecording())
         return refuse("A timeline recording or live bounce is already active.", errorOut);
-    const auto transport = session.getTransportSnapshot();
-    if (transport == 1 || transport == 3 || engine.isSequencerCountInActive())
+    const auto transport = runtime::TransportState::fromSnapshot(session.getTransportSnapshot());
+    if (transport.isPlaying() || engine.isSequencerCountInActive())
         return refuse("Stop playback before starting live MIDI bounce.", errorOut);
     if (!(ports.deviceSampleRate() > 0.0))
         return refuse("Live MIDI bounce needs an active audio device.", errorOut);
@@ -305,11 +306,14 @@ bool DesktopTimelineBounceCommands::startMidiInstrumentLiveBounceToNewTrack(cons
 
     engine.seekSequencerTransportToTick(bounce.recordStartTick);
     ports.publishRoutingNow();
-    if (session.getTransportSnapshot() != 2)
+    const auto recordArmed = [&session] {
+        return runtime::TransportState::fromSnapshot(session.getTransportSnapshot()).isRecordingArmed();
+    };
+    if (!recordArmed())
         session.toggleRecordArm();
     ports.syncRecordingMetronomeState();
 
-    const bool countIn = session.getTransportSnapshot() == 2 && ports.countInEnabled();
+    const bool countIn = recordArmed() && ports.countInEnabled();
     if (!ports.playSong(countIn))
     {
         const juce::String message("Live MIDI bounce could not start playback.");

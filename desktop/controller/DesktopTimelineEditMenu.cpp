@@ -23,9 +23,24 @@ void DesktopTimelineEditMenu::chooseTool(Tool chosen)
         hooks.toolChanged(static_cast<int>(tool));
 }
 
+const std::function<void()>& DesktopTimelineEditMenu::commandFor(Command command) const
+{
+    switch (command)
+    {
+        case Command::copy: return hooks.commands.copy;
+        case Command::paste: return hooks.commands.paste;
+        case Command::duplicate: return hooks.commands.duplicate;
+        case Command::bounceToNewTrack: return hooks.commands.bounceToNewTrack;
+        case Command::bounceInPlace: return hooks.commands.bounceInPlace;
+        case Command::reverseAudioClip: return hooks.commands.reverseAudioClip;
+    }
+    static const std::function<void()> none;
+    return none;
+}
+
 void DesktopTimelineEditMenu::perform(Command command)
 {
-    if (auto& run = hooks.commands[static_cast<std::size_t>(command)])
+    if (const auto& run = commandFor(command))
         run();
     if (hooks.menuChanged)
         hooks.menuChanged();

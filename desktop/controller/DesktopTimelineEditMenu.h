@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 
 namespace nolk::desktop
@@ -30,15 +29,23 @@ public:
         bounceInPlace,
         reverseAudioClip
     };
-    static constexpr std::size_t commandCount = 6;
+    // The track area's command for each Command.
+    struct Commands
+    {
+        std::function<void()> copy;
+        std::function<void()> paste;
+        std::function<void()> duplicate;
+        std::function<void()> bounceToNewTrack;
+        std::function<void()> bounceInPlace;
+        std::function<void()> reverseAudioClip;
+    };
 
     struct Hooks
     {
         // The toolbar: it re-lights its tool buttons and repaints, then tells whoever listens.
         std::function<void()> syncToolButtons;
         std::function<void(int toolId)> toolChanged;
-        // The track area's command for each Command, in the enum's order.
-        std::array<std::function<void()>, commandCount> commands;
+        Commands commands;
         // The native menu refreshes what it enables.
         std::function<void()> menuChanged;
         // The tool the timeline shows now (the toolbar changes it too); without it the menu
@@ -55,6 +62,8 @@ public:
     void perform(Command command);
 
 private:
+    const std::function<void()>& commandFor(Command command) const;
+
     Hooks hooks;
     Tool tool = Tool::select;
 };

@@ -2,6 +2,7 @@
 
 #include "runtime/ProjectSession.h"
 #include "runtime/SessionSequencerEngine.h"
+#include "runtime/TransportState.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
 #include <cmath>
@@ -11,8 +12,6 @@ namespace nolk::desktop
 
 namespace
 {
-
-constexpr int recordingTransportState = 3;
 
 void deleteFiles(const std::vector<juce::File>& files)
 {
@@ -75,7 +74,7 @@ std::vector<DesktopTimelineInputRecorder::TargetSpec> DesktopTimelineInputRecord
 void DesktopTimelineInputRecording::syncTimelineInputRecordingState()
 {
     auto& recorder = ports.recorder;
-    if (ports.session.getTransportSnapshot() != recordingTransportState)
+    if (!runtime::TransportState::fromSnapshot(ports.session.getTransportSnapshot()).isRecording())
     {
         if (! recorder.isRecording())
             return;
@@ -201,7 +200,7 @@ void DesktopTimelineInputRecording::finishTimelineInputRecording()
     }
 
     if (punched)
-        ports.session.markSequencerStateDirty(ports.sequencer, false);
+        ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
     if (imported)
         ports.finishUndoGesture({});
     else

@@ -3,16 +3,13 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
 #include "runtime/ProjectSession.h"
+#include "runtime/TransportState.h"
 
 namespace nolk::desktop
 {
 
 namespace
 {
-constexpr std::int32_t playing = 1;
-constexpr std::int32_t armed = 2;
-constexpr std::int32_t recording = 3;
-
 bool isValidSequenceNumber(int number)
 {
     return number >= 1 && number <= 99;
@@ -60,8 +57,8 @@ void DesktopTransportHandlers::startAt(bool countIn, std::int64_t countInTick, s
 bool DesktopTransportHandlers::handleTransportPlayOverride()
 {
     auto& session = sources.session;
-    const auto state = session.getTransportSnapshot();
-    if (state == playing || state == recording || sources.engine.isSequencerTransportPlaying())
+    const auto state = runtime::TransportState::fromSnapshot(session.getTransportSnapshot());
+    if (state.isPlaying() || sources.engine.isSequencerTransportPlaying())
     {
         sources.engine.pauseSequencerTransport();
         session.stopTransport();
@@ -69,7 +66,7 @@ bool DesktopTransportHandlers::handleTransportPlayOverride()
         return true;
     }
 
-    const bool countIn = state == armed && sources.metronomeSettings.countIn != 0;
+    const bool countIn = state.isRecordingArmed() && sources.metronomeSettings.countIn != 0;
     const auto target = session.getActivePlaybackTarget();
     bool started = false;
     if (target.isSong())
@@ -101,7 +98,7 @@ bool DesktopTransportHandlers::playSong(bool countIn)
 
 bool DesktopTransportHandlers::playSequence(bool countIn)
 {
-    if (!activateSequencePlayback(true, true))
+    if (!activateSequencePlayback(creatingSequence, markingDirty))
         return false;
     const auto tick = countIn ? std::int64_t { 0 } : sources.engine.getSequencerPlayheadTick();
     startAt(countIn, 0, tick);
@@ -153,7 +150,7 @@ bool DesktopTransportHandlers::activateSequencePlayback(bool createIfMissing, bo
         return false;
     // A sequence made here is stored too, even when it took the number already playing.
     if (markDirty && (previous != number || created))
-        sources.session.markSequencerStateDirty(sources.sequencer, false);
+        sources.session.markSequencerStateDirty(sources.sequencer, runtime::ProjectSession::withoutPatternResync);
     return true;
 }
 
@@ -173,12 +170,13 @@ bool DesktopTransportHandlers::handleTransportStopOverride()
 bool DesktopTransportHandlers::handleTransportRecordOverride()
 {
     auto& session = sources.session;
-    if (session.getTransportSnapshot() == recording)
+    if (runtime::TransportState::fromSnapshot(session.getTransportSnapshot()).isRecording())
     {
         finishInstrumentTrackRecordings();
         session.toggleRecordArm();
         // REC during the count-in of a recording start: play from the top at once.
-        if (session.getTransportSnapshot() == playing && !sources.engine.isSequencerTransportPlaying())
+        if (session.getTransportSnapshot() == runtime::TransportState::playing
+            && !sources.engine.isSequencerTransportPlaying())
         {
             if (sources.publishRoutingForPlayStart)
                 sources.publishRoutingForPlayStart(0);

@@ -59,6 +59,9 @@ public:
     // True when a sequence is the engine's playback sequence afterwards; may create
     // "SEQUENCE 1" and may mark the sequencer state dirty.
     bool activateSequencePlayback(bool createIfMissing, bool markDirty);
+    // Its flags, named at the call.
+    static constexpr bool creatingSequence = true, existingSequenceOnly = false;
+    static constexpr bool markingDirty = true, leavingClean = false;
     // The count-in and recording metronome flags for the session's transport state.
     void syncRecordingMetronomeState();
 

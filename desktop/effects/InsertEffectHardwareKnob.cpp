@@ -115,8 +115,8 @@ void InsertEffectHardwareKnob::showAutomationMenu(juce::Point<int> position)
                                               item(removeAutomation, "REMOVE AUTOMATION", removeEnabled),
                                               item(mapMidi, "MAP MIDI", true), item(reset, "RESET", true) };
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 0;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::leftEdgesAligned;
     options.fixedWidth = 0;
     options.gap = 0;
     options.cornerRadius = 6.0f;

@@ -370,17 +370,29 @@ bool DesktopChannelStripComponent::showAutomationMenuForControl(juce::Point<int>
     return false;
 }
 
+namespace
+{
+// The control context menu's item ids.
+enum ControlContextMenuItem : int
+{
+    editAutomationItem = 1,
+    removeAutomationItem = 2,
+    mapMidiItem = 3,
+    resetControlItem = 4,
+};
+} // namespace
+
 std::vector<ui::DropdownMenuItem> DesktopChannelStripComponent::automationMenuItems(bool hasLane)
 {
     std::vector<ui::DropdownMenuItem> items(4);
-    items[0].id = 1;
+    items[0].id = editAutomationItem;
     items[0].text = "EDIT AUTOMATION";
-    items[1].id = 2;
+    items[1].id = removeAutomationItem;
     items[1].text = "REMOVE AUTOMATION";
     items[1].enabled = hasLane;
-    items[2].id = 3;
+    items[2].id = mapMidiItem;
     items[2].text = "MAP MIDI";
-    items[3].id = 4;
+    items[3].id = resetControlItem;
     items[3].text = "RESET";
     return items;
 }
@@ -395,13 +407,13 @@ bool DesktopChannelStripComponent::showAutomationMenu(EditKind editKind, juce::P
         if (self == nullptr)
             return;
         auto& strip = *self;
-        if (id == 1 && strip.onEditAutomation)
+        if (id == editAutomationItem && strip.onEditAutomation)
             strip.onEditAutomation(editKind);
-        else if (id == 2 && strip.onRemoveAutomation)
+        else if (id == removeAutomationItem && strip.onRemoveAutomation)
             strip.onRemoveAutomation(editKind);
-        else if (id == 3 && strip.onMapMidi)
+        else if (id == mapMidiItem && strip.onMapMidi)
             strip.onMapMidi(editKind);
-        else if (id == 4)
+        else if (id == resetControlItem)
             strip.resetControlToDefault(editKind);
     });
     return true;

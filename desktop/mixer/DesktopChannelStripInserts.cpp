@@ -151,15 +151,26 @@ bool DesktopChannelStripComponent::insertMouseUp(const juce::MouseEvent& event)
     return true;
 }
 
+namespace
+{
+// The insert context menu's item ids.
+enum InsertContextMenuItem : int
+{
+    insertBypassItem = 1,
+    insertRemoveItem = 2,
+    insertChangeItem = 3,
+};
+} // namespace
+
 std::vector<ui::DropdownMenuItem> DesktopChannelStripComponent::insertContextMenuItems(bool bypassed)
 {
     std::vector<ui::DropdownMenuItem> items(3);
-    items[0].id = 1;
+    items[0].id = insertBypassItem;
     items[0].text = "BYPASS";
     items[0].ticked = bypassed;
-    items[1].id = 2;
+    items[1].id = insertRemoveItem;
     items[1].text = "REMOVE";
-    items[2].id = 3;
+    items[2].id = insertChangeItem;
     items[2].text = "CHANGE";
     return items;
 }
@@ -173,11 +184,11 @@ void DesktopChannelStripComponent::showInsertContextMenu(int row, juce::Point<in
         if (self == nullptr)
             return;
         auto& strip = *self;
-        if (id == 1 && strip.onInsertBypassToggled)
+        if (id == insertBypassItem && strip.onInsertBypassToggled)
             strip.onInsertBypassToggled(row);
-        else if (id == 2 && strip.onInsertRemoveClicked)
+        else if (id == insertRemoveItem && strip.onInsertRemoveClicked)
             strip.onInsertRemoveClicked(row);
-        else if (id == 3 && strip.onInsertChangeClicked)
+        else if (id == insertChangeItem && strip.onInsertChangeClicked)
             strip.onInsertChangeClicked(row);
     });
 }

@@ -27,8 +27,14 @@ DesktopInsertEffectEditorModal::~DesktopInsertEffectEditorModal()
 
 DesktopInsertEffectEditorModal::Callbacks DesktopInsertEffectEditorModal::callbacks() const
 {
-    return { onTogglePlayback,    onBeginUndoGesture, onFinishUndoGesture, onCancelUndoGesture,
-             onRecordUndoAction, onFocusAutomation,  onMidiLearn,         onShortcutKey };
+    return { .onTogglePlayback = onTogglePlayback,
+             .onBeginUndoGesture = onBeginUndoGesture,
+             .onFinishUndoGesture = onFinishUndoGesture,
+             .onCancelUndoGesture = onCancelUndoGesture,
+             .onRecordUndoAction = onRecordUndoAction,
+             .onFocusAutomation = onFocusAutomation,
+             .onMidiLearn = onMidiLearn,
+             .onShortcutKey = onShortcutKey };
 }
 
 void DesktopInsertEffectEditorModal::open(const runtime::MixerInsertTarget& target, const juce::String& title,

@@ -195,8 +195,7 @@ void DesktopPianoWorkspace::refreshFromModel()
         }
         else if (!patternBelongsToSelectedGroup(editedPatternId))
         {
-            if (!selectPatternForGroupSlot(selectedGroupIndex(), std::max(0, slotOfPattern(editedPatternId)), false))
-                editedPatternId = 0;
+            editedPatternId = patternToShowForGroup(*engine, selectedGroupIndex(), slotOfPattern(editedPatternId));
         }
     }
     refreshDetails();

@@ -26,7 +26,7 @@ void DesktopSequenceWorkspace::showSequenceOptionsMenu()
 
 void DesktopSequenceWorkspace::handleOptionsMenuChoice(int id)
 {
-    if (id < renameMenuId || id > clearMenuId || id == 2)
+    if (id != renameMenuId && id != duplicateMenuId && id != doubleMenuId && id != clearMenuId)
         return;
     if (id == renameMenuId)
     {

@@ -254,8 +254,7 @@ void DesktopStepsWorkspace::refreshFromModel()
         }
         else if (!patternBelongsToSelectedGroup(editedPatternId))
         {
-            if (!selectPatternForGroupSlot(selectedGroupIndex(), std::max(0, slotOfPattern(editedPatternId)), false))
-                editedPatternId = 0;
+            editPattern(patternToShowForGroup(*engine, selectedGroupIndex(), slotOfPattern(editedPatternId)));
         }
     }
     clampPageIndex();
@@ -273,15 +272,19 @@ bool DesktopStepsWorkspace::selectPatternForGroupSlot(int groupIndex, int slot, 
     const auto id = findPatternForGroupSlot(session, *sessionEngine, *engine, groupIndex, slot, createIfMissing);
     if (id == 0)
         return false;
-    if (id != editedPatternId)
-    {
-        editedPatternId = id;
-        stepPageIndex = 0;
-        selectedStepRow = -1;
-        selectedStepColumn = -1;
-    }
+    editPattern(id);
     playOrActivateChosenPattern(session, *sessionEngine, id);
     return true;
+}
+
+void DesktopStepsWorkspace::editPattern(std::uint64_t patternId)
+{
+    if (patternId == editedPatternId)
+        return;
+    editedPatternId = patternId;
+    stepPageIndex = 0;
+    selectedStepRow = -1;
+    selectedStepColumn = -1;
 }
 
 bool DesktopStepsWorkspace::ensurePattern()

@@ -214,6 +214,8 @@ private:
     void wireValueEditor();
     void selectValueLane(int lane);
     void toggleBank();
+    // Edits that pattern from the first page with no step selected, when it is another one.
+    void editPattern(std::uint64_t patternId);
     bool patternBelongsToSelectedGroup(std::uint64_t patternId) const;
     const sequencer::PadPhrase* phraseForPad(int globalPadIndex) const;
 

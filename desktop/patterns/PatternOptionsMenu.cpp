@@ -19,7 +19,15 @@ std::vector<ui::DropdownMenuItem> patternOptionsMenuItems()
 
 ui::DropdownPlacementOptions patternOptionsMenuPlacement()
 {
-    return { 0, 1, 0, 128, 180, 6, 6.0f, ui::DropdownMenuDensity::regular };
+    using Placement = ui::DropdownPlacementOptions;
+    return { .verticalPlacement = Placement::belowUnlessOnlyAboveFits,
+             .horizontalAlignment = Placement::rightEdgesAligned,
+             .fixedWidth = 0,
+             .minWidth = 128,
+             .maxWidth = 180,
+             .gap = 6,
+             .cornerRadius = 6.0f,
+             .density = ui::DropdownMenuDensity::regular };
 }
 
 void showPatternOptionsMenu(ui::DropdownMenuOverlay& overlay, juce::Component& anchor, std::function<void(int)> select)

@@ -40,6 +40,14 @@ std::uint64_t playingPatternForPage(const runtime::ProjectSession& session, cons
     return session.getActivePlaybackTarget().isPattern() ? engine.getSequencerPlaybackPatternId() : std::uint64_t { 0 };
 }
 
+std::uint64_t patternToShowForGroup(const audio::PadAuditionEngine& engine, int groupIndex, int slot)
+{
+    const auto& patterns = engine.sequencerPatternEngine();
+    if (const auto current = engine.getSequencerPlaybackPatternId(); patternBelongsToGroup(patterns, current, groupIndex))
+        return current;
+    return patterns.getPatternIdForGroupAt(groupIndex, std::max(0, slot));
+}
+
 std::uint64_t findPatternForGroupSlot(runtime::ProjectSession& session, runtime::EngineSessionSequencer& sessionEngine,
                                       audio::PadAuditionEngine& engine, int groupIndex, int slot, bool createIfMissing)
 {

@@ -40,6 +40,14 @@ std::uint64_t playingPatternForPage(const runtime::ProjectSession& session, cons
 std::uint64_t findPatternForGroupSlot(runtime::ProjectSession& session, runtime::EngineSessionSequencer& sessionEngine,
                                       audio::PadAuditionEngine& engine, int groupIndex, int slot, bool createIfMissing);
 
+// The pattern a page shows for the group when the one it edited is not of that group (after a
+// load, an undo, another group chosen), found without changing anything: the engine's current
+// pattern when it is of the group, so a loaded project shows the pattern it was saved with; else
+// the group's pattern at `slot` (0 or more); 0 when the group has none. Only the user's choice
+// makes a pattern current, since with a sequence as the playback target that also refills the
+// sequence's lane for the group.
+std::uint64_t patternToShowForGroup(const audio::PadAuditionEngine& engine, int groupIndex, int slot);
+
 // The chosen pattern becomes the playback pattern while patterns play, else the active one. The
 // page records its choice first: the session's notification refreshes the page.
 void playOrActivateChosenPattern(runtime::ProjectSession& session, runtime::EngineSessionSequencer& sessionEngine,

@@ -29,44 +29,65 @@ juce::String decimal(std::int64_t value)
 }
 
 const std::array<StepValueLane, 6> lanes { {
-    { "VEL", [](const sequencer::PadEvent& e) -> std::int64_t { return e.velocity; },
-      [](const sequencer::PadEvent&, const StepValueContext&) { return fixedLimits(1, 127); },
-      [](const sequencer::PadEvent& e, const StepValueContext&) { return decimal(e.velocity); },
-      [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern, std::uint64_t id,
-         std::int64_t value) { return s.setSequencerEventVelocity(engine, pattern, id, static_cast<int>(value)); } },
-    { "PAN", [](const sequencer::PadEvent& e) -> std::int64_t { return e.panPercent; },
-      [](const sequencer::PadEvent&, const StepValueContext&) { return fixedLimits(-100, 100); },
-      [](const sequencer::PadEvent& e, const StepValueContext&) {
+    { .label = "VEL",
+      .read = [](const sequencer::PadEvent& e) -> std::int64_t { return e.velocity; },
+      .limits = [](const sequencer::PadEvent&, const StepValueContext&) { return fixedLimits(1, 127); },
+      .text = [](const sequencer::PadEvent& e, const StepValueContext&) { return decimal(e.velocity); },
+      .write = [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern,
+                  std::uint64_t id, std::int64_t value) {
+          return s.setSequencerEventVelocity(engine, pattern, id, static_cast<int>(value));
+      } },
+    { .label = "PAN",
+      .read = [](const sequencer::PadEvent& e) -> std::int64_t { return e.panPercent; },
+      .limits = [](const sequencer::PadEvent&, const StepValueContext&) { return fixedLimits(-100, 100); },
+      .text = [](const sequencer::PadEvent& e, const StepValueContext&) {
           const int pan = e.panPercent;
           return pan == 0 ? juce::String("C") : (pan < 0 ? "L" + decimal(-pan) : "R" + decimal(pan));
       },
-      [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern, std::uint64_t id,
-         std::int64_t value) { return s.setSequencerEventPan(engine, pattern, id, static_cast<int>(value)); } },
-    { "NUDGE", [](const sequencer::PadEvent& e) -> std::int64_t { return e.nudgePercent; },
-      [](const sequencer::PadEvent&, const StepValueContext&) { return fixedLimits(-30, 30); },
-      [](const sequencer::PadEvent& e, const StepValueContext&) {
+      .write = [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern,
+                  std::uint64_t id, std::int64_t value) {
+          return s.setSequencerEventPan(engine, pattern, id, static_cast<int>(value));
+      } },
+    { .label = "NUDGE",
+      .read = [](const sequencer::PadEvent& e) -> std::int64_t { return e.nudgePercent; },
+      .limits = [](const sequencer::PadEvent&, const StepValueContext&) { return fixedLimits(-30, 30); },
+      .text = [](const sequencer::PadEvent& e, const StepValueContext&) {
           return e.nudgePercent > 0 ? "+" + decimal(e.nudgePercent) : decimal(e.nudgePercent);
       },
-      [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern, std::uint64_t id,
-         std::int64_t value) { return s.setSequencerEventNudge(engine, pattern, id, static_cast<int>(value)); } },
-    { "KEY", [](const sequencer::PadEvent& e) -> std::int64_t { return e.key; },
-      [](const sequencer::PadEvent&, const StepValueContext&) { return fixedLimits(0, 127); },
-      [](const sequencer::PadEvent& e, const StepValueContext&) { return noteNameForKey(e.key); },
-      [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern, std::uint64_t id,
-         std::int64_t value) { return s.setSequencerEventKey(engine, pattern, id, static_cast<int>(value)); } },
-    { "LENGTH", [](const sequencer::PadEvent& e) -> std::int64_t { return e.lengthTicks; }, lengthLimits,
-      [](const sequencer::PadEvent& e, const StepValueContext& c) { return lengthLabel(e.lengthTicks, c.gridTicks); },
-      [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern, std::uint64_t id,
-         std::int64_t value) { return s.setSequencerEventLength(engine, pattern, id, value); } },
-    { "SLICE", [](const sequencer::PadEvent& e) -> std::int64_t { return e.sliceNumber; },
-      [](const sequencer::PadEvent&, const StepValueContext& c) {
+      .write = [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern,
+                  std::uint64_t id, std::int64_t value) {
+          return s.setSequencerEventNudge(engine, pattern, id, static_cast<int>(value));
+      } },
+    { .label = "KEY",
+      .read = [](const sequencer::PadEvent& e) -> std::int64_t { return e.key; },
+      .limits = [](const sequencer::PadEvent&, const StepValueContext&) { return fixedLimits(0, 127); },
+      .text = [](const sequencer::PadEvent& e, const StepValueContext&) { return noteNameForKey(e.key); },
+      .write = [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern,
+                  std::uint64_t id, std::int64_t value) {
+          return s.setSequencerEventKey(engine, pattern, id, static_cast<int>(value));
+      } },
+    { .label = "LENGTH",
+      .read = [](const sequencer::PadEvent& e) -> std::int64_t { return e.lengthTicks; },
+      .limits = lengthLimits,
+      .text = [](const sequencer::PadEvent& e, const StepValueContext& c) {
+          return lengthLabel(e.lengthTicks, c.gridTicks);
+      },
+      .write = [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern,
+                  std::uint64_t id, std::int64_t value) {
+          return s.setSequencerEventLength(engine, pattern, id, value);
+      } },
+    { .label = "SLICE",
+      .read = [](const sequencer::PadEvent& e) -> std::int64_t { return e.sliceNumber; },
+      .limits = [](const sequencer::PadEvent&, const StepValueContext& c) {
           return fixedLimits(0, std::clamp(c.sliceCount, 0, 64));
       },
-      [](const sequencer::PadEvent& e, const StepValueContext&) {
+      .text = [](const sequencer::PadEvent& e, const StepValueContext&) {
           return e.sliceNumber == 0 ? juce::String("--") : decimal(e.sliceNumber);
       },
-      [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern, std::uint64_t id,
-         std::int64_t value) { return s.setSequencerEventSlice(engine, pattern, id, static_cast<int>(value)); } },
+      .write = [](runtime::ProjectSession& s, runtime::SessionSequencerEngine& engine, std::uint64_t pattern,
+                  std::uint64_t id, std::int64_t value) {
+          return s.setSequencerEventSlice(engine, pattern, id, static_cast<int>(value));
+      } },
 } };
 } // namespace
 

@@ -27,7 +27,7 @@ void ExternalPluginRealtimeReport::failure(Kind failureKind, const char* excepti
 
 void ExternalPluginRealtimeReport::editorSkip(bool instrument) noexcept
 {
-    editorSkipPending.store(instrument ? 2 : 1, std::memory_order_release);
+    editorSkipPending.store(pendingFor(instrument), std::memory_order_release);
 }
 
 void ExternalPluginRealtimeReport::nonFiniteOutput(bool instrument, int samples) noexcept
@@ -35,7 +35,7 @@ void ExternalPluginRealtimeReport::nonFiniteOutput(bool instrument, int samples)
     if (nonFiniteOutputSeen.exchange(true, std::memory_order_relaxed))
         return;
     nonFiniteOutputSamples = samples;
-    nonFiniteOutputPending.store(instrument ? 2 : 1, std::memory_order_release);
+    nonFiniteOutputPending.store(pendingFor(instrument), std::memory_order_release);
 }
 
 std::optional<ExternalPluginRealtimeReport::Taken> ExternalPluginRealtimeReport::takeFailure(const juce::String& effectId)
@@ -74,28 +74,28 @@ std::optional<ExternalPluginRealtimeReport::Taken> ExternalPluginRealtimeReport:
 
 juce::String ExternalPluginRealtimeReport::takeEditorSkip(const juce::String& effectId)
 {
-    switch (editorSkipPending.exchange(0, std::memory_order_acq_rel))
+    switch (editorSkipPending.exchange(nothingPending, std::memory_order_acq_rel))
     {
-        case 1: return "process skipped editor-lifecycle effect=" + effectId;
-        case 2: return "instrument process skipped editor-lifecycle effect=" + effectId;
+        case insertPending: return "process skipped editor-lifecycle effect=" + effectId;
+        case instrumentPending: return "instrument process skipped editor-lifecycle effect=" + effectId;
         default: return {};
     }
 }
 
 juce::String ExternalPluginRealtimeReport::takeNonFiniteOutput(const juce::String& effectId)
 {
-    const auto pendingKind = nonFiniteOutputPending.exchange(0, std::memory_order_acq_rel);
-    if (pendingKind == 0)
+    const auto pendingKind = nonFiniteOutputPending.exchange(nothingPending, std::memory_order_acq_rel);
+    if (pendingKind == nothingPending)
         return {};
-    return juce::String(pendingKind == 2 ? "instrument process" : "process")
+    return juce::String(pendingKind == instrumentPending ? "instrument process" : "process")
            + " replaced non-finite output effect=" + effectId + " samples=" + juce::String(nonFiniteOutputSamples);
 }
 
 void ExternalPluginRealtimeReport::clear() noexcept
 {
     pending.store(false, std::memory_order_release);
-    editorSkipPending.store(0, std::memory_order_release);
-    nonFiniteOutputPending.store(0, std::memory_order_release);
+    editorSkipPending.store(nothingPending, std::memory_order_release);
+    nonFiniteOutputPending.store(nothingPending, std::memory_order_release);
     nonFiniteOutputSeen.store(false, std::memory_order_release);
     hasText = false;
 }

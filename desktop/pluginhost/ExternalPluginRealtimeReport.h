@@ -65,10 +65,19 @@ private:
     bool hasText { false };
     std::array<char, messageCapacity> text {};
 
-    std::atomic<int> editorSkipPending { 0 }; // 0 none, 1 insert, 2 instrument
+    // What a pending flag holds: which kind of processing reported, if any.
+    enum PendingProcess : int
+    {
+        nothingPending = 0,
+        insertPending = 1,
+        instrumentPending = 2,
+    };
+    static constexpr int pendingFor(bool instrument) noexcept { return instrument ? instrumentPending : insertPending; }
+
+    std::atomic<int> editorSkipPending { nothingPending };
 
     std::atomic<bool> nonFiniteOutputSeen { false };
-    std::atomic<int> nonFiniteOutputPending { 0 }; // as editorSkipPending
+    std::atomic<int> nonFiniteOutputPending { nothingPending };
     int nonFiniteOutputSamples { 0 };              // published by the pending flag
 };
 

@@ -124,7 +124,7 @@ void paintChooserFrame(juce::Graphics& g, const ui::ThemeSettings& theme, const 
 }
 
 void paintChooserSectionHeader(juce::Graphics& g, const ui::ThemeSettings& theme, Rect box, const juce::String& text,
-                               int chevron)
+                               ChooserChevron chevron)
 {
     if (box.isEmpty())
         return;
@@ -135,7 +135,7 @@ void paintChooserSectionHeader(juce::Graphics& g, const ui::ThemeSettings& theme
     g.drawRoundedRectangle(inset, 2.0f, 0.8f);
     const int x = box.getX(), y = box.getY(), w = box.getWidth(), h = box.getHeight();
     g.setColour(theme.colour(R::accent));
-    if (chevron == 0)
+    if (chevron == ChooserChevron::none)
     {
         drawLeftSpacedText(g, text, box.reduced(12, 0), monoFont(13.0f, juce::Font::bold), 1.0f);
         return;
@@ -148,7 +148,7 @@ void paintChooserSectionHeader(juce::Graphics& g, const ui::ThemeSettings& theme
     const float r = std::min(area.getWidth(), area.getHeight()) / 2.0f;
     const auto c = area.getCentre();
     juce::Path triangle;
-    if (chevron == 1)
+    if (chevron == ChooserChevron::collapsed)
         triangle.addTriangle(c.x - 0.45f * r, c.y - r, c.x - 0.45f * r, c.y + r, c.x + 0.7f * r, c.y);
     else
         triangle.addTriangle(c.x - r, c.y - 0.35f * r, c.x + r, c.y - 0.35f * r, c.x, c.y + 0.7f * r);

@@ -52,9 +52,16 @@ void applyChooserSearchFieldTheme(juce::TextEditor& field, const ui::ThemeSettin
 // The dimmed window, the panel, both title lines and the X.
 void paintChooserFrame(juce::Graphics& g, const ui::ThemeSettings& theme, const ChooserFrameLayout& layout,
                        juce::Rectangle<int> bounds, const juce::String& smallTitle, const juce::String& largeTitle);
-// A section header box; chevron: 0 none, 1 collapsed, 2 expanded.
+// What a section header's chevron shows.
+enum class ChooserChevron
+{
+    none,
+    collapsed,
+    expanded,
+};
+// A section header box with its chevron.
 void paintChooserSectionHeader(juce::Graphics& g, const ui::ThemeSettings& theme, juce::Rectangle<int> box,
-                               const juce::String& text, int chevron);
+                               const juce::String& text, ChooserChevron chevron);
 
 // One list: background, outline, the rows that overlap it (or the empty text), the scroll bar.
 // Returns the visible rows: the index of each into the matches and its visible rectangle.

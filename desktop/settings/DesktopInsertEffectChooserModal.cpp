@@ -200,7 +200,7 @@ void DesktopInsertEffectChooserModal::drawEffectChoices(juce::Graphics& g)
     const bool enabled = rowsEnabled();
 
     const auto& l = lastLayout;
-    paintChooserSectionHeader(g, theme, l.internalHeader, "INTERNAL", internalSection.expanded ? 2 : 1);
+    paintChooserSectionHeader(g, theme, l.internalHeader, "INTERNAL", internalSection.expanded ? ChooserChevron::expanded : ChooserChevron::collapsed);
     if (internalSection.expanded)
     {
         internalSection.offset = clampChooserOffset(internalSection.offset, internalSection.contentHeight,
@@ -215,7 +215,7 @@ void DesktopInsertEffectChooserModal::drawEffectChoices(juce::Graphics& g)
             effectRowTypes.push_back(types[static_cast<std::size_t>(row.index)]);
         }
     }
-    paintChooserSectionHeader(g, theme, l.vstHeader, "VST", vstSection.expanded ? 2 : 1);
+    paintChooserSectionHeader(g, theme, l.vstHeader, "VST", vstSection.expanded ? ChooserChevron::expanded : ChooserChevron::collapsed);
     if (vstSection.expanded)
     {
         vstSection.offset = clampChooserOffset(vstSection.offset, vstSection.contentHeight, l.vstList.getHeight());

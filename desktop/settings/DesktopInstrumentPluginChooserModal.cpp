@@ -109,7 +109,7 @@ void DesktopInstrumentPluginChooserModal::drawChoices(juce::Graphics& g)
     rowChoices.clear();
     const auto matches = matchingPlugins();
     contentHeight = chooserContentHeight(static_cast<int>(matches.size()));
-    paintChooserSectionHeader(g, theme, lastLayout.sectionHeader, "VST INSTRUMENTS", 0);
+    paintChooserSectionHeader(g, theme, lastLayout.sectionHeader, "VST INSTRUMENTS", ChooserChevron::none);
     offset = clampChooserOffset(offset, contentHeight, lastLayout.list.getHeight());
     const auto rows = paintChooserList(
         g, theme, lastLayout.list, static_cast<int>(matches.size()), offset,

@@ -23,8 +23,8 @@ juce::String percentText(float value)
 ui::DropdownPlacementOptions menuPlacement()
 {
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 1;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     options.fixedWidth = 0;
     options.minWidth = 150;
     options.maxWidth = 280;

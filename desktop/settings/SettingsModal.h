@@ -330,7 +330,7 @@ public:
     std::vector<juce::String> vstScanPaths;
     std::vector<SettingsVstPluginListItem> vstScannedPlugins;
     std::vector<SettingsProjectListItem> projectItems;
-    audio::AudioAssetImportOptions audioImportOptions { 44100.0, 2 };
+    audio::AudioAssetImportOptions audioImportOptions { 44100.0, audio::AudioAssetImportOptions::integer24 };
     int projectSortMode = 0;
 
     // --- Rectangles of the last layout, for paint ------------------------------------------------

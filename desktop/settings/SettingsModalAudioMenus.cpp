@@ -45,9 +45,15 @@ bool importRateIs48k(double rate)
     return std::abs(rate - 48000.0) < 1.0;
 }
 
+using ImportFormat = audio::AudioAssetImportOptions;
+
+// The import SAMPLE RATE menu's rows; the BIT RATE menu's rows are the import format codes.
+constexpr int importRate44100Row = 1;
+constexpr int importRate48000Row = 2;
+
 int normalisedBitDepth(int code)
 {
-    return code == 1 || code == 3 ? code : 2;
+    return code == ImportFormat::integer16 || code == ImportFormat::float32 ? code : ImportFormat::integer24;
 }
 } // namespace
 
@@ -66,8 +72,8 @@ void SettingsModal::showSettingsMenu(SettingsDropdownButton& anchor, std::vector
         anchor.setMenuOpen(true);
 
     ui::DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 0;
+    placement.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    placement.horizontalAlignment = ui::DropdownPlacementOptions::leftEdgesAligned;
     placement.fixedWidth = width;
     placement.minWidth = width;
     placement.maxWidth = width;
@@ -215,12 +221,13 @@ void SettingsModal::showAudioImportSampleRateMenu()
     if (menuOverlay == nullptr)
         return;
     const bool at48k = importRateIs48k(audioImportOptions.sampleRate);
-    showSettingsMenu(importSampleRateButton, { row(1, "44100 HZ", !at48k), row(2, "48000 HZ", at48k) },
+    showSettingsMenu(importSampleRateButton,
+                     { row(importRate44100Row, "44100 HZ", !at48k), row(importRate48000Row, "48000 HZ", at48k) },
                      [safe = juce::Component::SafePointer<SettingsModal>(this)](int id) {
                          auto* dialog = safe.getComponent();
                          if (dialog == nullptr)
                              return;
-                         const double rate = id == 2 ? 48000.0 : 44100.0;
+                         const double rate = id == importRate48000Row ? 48000.0 : 44100.0;
                          auto& options = dialog->audioImportOptions;
                          const double current = importRateIs48k(options.sampleRate) ? 48000.0 : 44100.0;
                          if (std::abs(current - rate) < 1.0)
@@ -235,12 +242,14 @@ void SettingsModal::showAudioImportBitRateMenu()
         return;
     const int code = normalisedBitDepth(audioImportOptions.bitDepth);
     showSettingsMenu(importBitRateButton,
-                     { row(1, "16 BIT", code == 1), row(2, "24 BIT", code == 2), row(3, "32 BIT FLOAT", code == 3) },
+                     { row(ImportFormat::integer16, "16 BIT", code == ImportFormat::integer16),
+                       row(ImportFormat::integer24, "24 BIT", code == ImportFormat::integer24),
+                       row(ImportFormat::float32, "32 BIT FLOAT", code == ImportFormat::float32) },
                      [safe = juce::Component::SafePointer<SettingsModal>(this)](int id) {
                          auto* dialog = safe.getComponent();
                          if (dialog == nullptr)
                              return;
-                         const int wanted = id == 1 || id == 3 ? id : 2;
+                         const int wanted = normalisedBitDepth(id);
                          const auto& options = dialog->audioImportOptions;
                          if (normalisedBitDepth(options.bitDepth) == wanted)
                              return;

@@ -77,8 +77,12 @@ void SettingsModal::refreshAudioImportControls()
 {
     const bool at48k = std::abs(audioImportOptions.sampleRate - 48000.0) < 1.0;
     importSampleRateButton.setValueText(at48k ? "48000 HZ" : "44100 HZ", {});
+    using Format = audio::AudioAssetImportOptions;
     const auto code = audioImportOptions.bitDepth;
-    importBitRateButton.setValueText(code == 1 ? "16 BIT" : code == 3 ? "32 BIT FLOAT" : "24 BIT", {});
+    importBitRateButton.setValueText(code == Format::integer16 ? "16 BIT"
+                                     : code == Format::float32 ? "32 BIT FLOAT"
+                                                               : "24 BIT",
+                                     {});
 }
 
 void SettingsModal::refreshAudioMidiControls()

@@ -101,9 +101,10 @@ void SettingsModal::chooseMidiMappingPreset(int id)
     if (id < 1 || id > static_cast<int>(midiMappingPresetNames.size()))
         return;
     selectedMidiMappingPresetIndex = id - 1;
-    // "NO" only clears the choice: the project keeps its mappings. The chosen preset loads again
-    // even when it was already the selected one.
-    if (id != 1 && onMidiMappingPresetChosen)
+    // "NO", the first row, only clears the choice: the project keeps its mappings. The chosen
+    // preset loads again even when it was already the selected one.
+    constexpr int noPresetRow = 1;
+    if (id != noPresetRow && onMidiMappingPresetChosen)
         onMidiMappingPresetChosen(midiMappingPresetNames[static_cast<std::size_t>(id - 1)]);
     refreshAudioMidiControls();
     resized();

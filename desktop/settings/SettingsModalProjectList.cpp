@@ -60,8 +60,8 @@ void SettingsModal::showSortMenu()
         items.push_back(item);
     }
     ui::DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 1;
+    placement.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    placement.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     placement.fixedWidth = 0;
     placement.minWidth = 120;
     placement.maxWidth = 180;

@@ -89,8 +89,8 @@ void SettingsModal::showVstScanFormatMenu()
     const int arrow = std::min(std::max(w / 5, 38), vstScanFormatButton.getHeight());
     const int menuWidth = std::max(120, w - arrow);
     ui::DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 1;
+    placement.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    placement.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     placement.fixedWidth = menuWidth;
     placement.minWidth = menuWidth;
     placement.maxWidth = menuWidth;
@@ -103,7 +103,10 @@ void SettingsModal::showVstScanFormatMenu()
             auto* dialog = safe.getComponent();
             if (dialog == nullptr)
                 return;
-            const juce::String mode = id == 3 ? "vst_au" : id == 2 ? "au" : "vst";
+            juce::String mode = "vst";
+            for (const auto& format : formatModes)
+                if (format.itemId == id)
+                    mode = format.id;
             if (mode == dialog->vstScanFormatMode)
                 return;
             dialog->setVstScanFormatMode(mode);

@@ -16,6 +16,17 @@ ui::DropdownMenuItem menuRow(int id, const char* text, bool ticked)
     row.ticked = ticked;
     return row;
 }
+
+// The item ids of the dialog's menus, in their rows' order.
+namespace renderMenuItem
+{
+constexpr int loop = 1, all = 2;
+constexpr int master = 1, stems = 2;
+constexpr int wav = 1, mp3 = 2;
+constexpr int hz44100 = 1, hz48000 = 2;
+constexpr int bits16 = 1, bits24 = 2, float32 = 3;
+constexpr int kbps128 = 1, kbps192 = 2, kbps256 = 3, kbps320 = 4;
+} // namespace renderMenuItem
 } // namespace
 
 int SettingsRenderModal::menuWidthFor(int anchorWidth, int anchorHeight) noexcept
@@ -33,8 +44,8 @@ void SettingsRenderModal::showMenu(SettingsDropdownButton& anchor, std::vector<u
         anchor.setMenuOpen(true);
 
     ui::DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 0;
+    placement.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    placement.horizontalAlignment = ui::DropdownPlacementOptions::leftEdgesAligned;
     placement.fixedWidth = width;
     placement.minWidth = width;
     placement.maxWidth = width;
@@ -57,37 +68,48 @@ void SettingsRenderModal::showMenu(SettingsDropdownButton& anchor, std::vector<u
 void SettingsRenderModal::showRangeMenu()
 {
     const auto all = request.range == ui::SettingsRenderRange::all;
-    showMenu(rangeButton, { menuRow(1, "LOOP", !all), menuRow(2, "ALL", all) }, [this](int id) {
-        request.range = id == 2 ? ui::SettingsRenderRange::all : ui::SettingsRenderRange::loop;
-        refreshControls();
-    });
+    showMenu(rangeButton, { menuRow(renderMenuItem::loop, "LOOP", !all), menuRow(renderMenuItem::all, "ALL", all) },
+             [this](int id) {
+                 request.range =
+                     id == renderMenuItem::all ? ui::SettingsRenderRange::all : ui::SettingsRenderRange::loop;
+                 refreshControls();
+             });
 }
 
 void SettingsRenderModal::showTypeMenu()
 {
     const auto stems = request.type == ui::SettingsRenderType::stems;
-    showMenu(typeButton, { menuRow(1, "MASTER", !stems), menuRow(2, "STEMS", stems) }, [this](int id) {
-        request.type = id == 2 ? ui::SettingsRenderType::stems : ui::SettingsRenderType::master;
-        refreshControls();
-    });
+    showMenu(typeButton,
+             { menuRow(renderMenuItem::master, "MASTER", !stems), menuRow(renderMenuItem::stems, "STEMS", stems) },
+             [this](int id) {
+                 request.type =
+                     id == renderMenuItem::stems ? ui::SettingsRenderType::stems : ui::SettingsRenderType::master;
+                 refreshControls();
+             });
 }
 
 void SettingsRenderModal::showFileTypeMenu()
 {
     const auto mp3 = request.fileType == ui::SettingsRenderFileType::mp3;
-    showMenu(fileTypeButton, { menuRow(1, "WAV", !mp3), menuRow(2, "MP3", mp3) }, [this](int id) {
-        request.fileType = id == 2 ? ui::SettingsRenderFileType::mp3 : ui::SettingsRenderFileType::wav;
-        refreshControls();
-    });
+    showMenu(fileTypeButton, { menuRow(renderMenuItem::wav, "WAV", !mp3), menuRow(renderMenuItem::mp3, "MP3", mp3) },
+             [this](int id) {
+                 request.fileType =
+                     id == renderMenuItem::mp3 ? ui::SettingsRenderFileType::mp3 : ui::SettingsRenderFileType::wav;
+                 refreshControls();
+             });
 }
 
 void SettingsRenderModal::showSampleRateMenu()
 {
     const auto high = request.sampleRate == ui::SettingsRenderSampleRate::hz48000;
-    showMenu(sampleRateButton, { menuRow(1, "44100 HZ", !high), menuRow(2, "48000 HZ", high) }, [this](int id) {
-        request.sampleRate = id == 2 ? ui::SettingsRenderSampleRate::hz48000 : ui::SettingsRenderSampleRate::hz44100;
-        refreshControls();
-    });
+    showMenu(
+        sampleRateButton,
+        { menuRow(renderMenuItem::hz44100, "44100 HZ", !high), menuRow(renderMenuItem::hz48000, "48000 HZ", high) },
+        [this](int id) {
+            request.sampleRate = id == renderMenuItem::hz48000 ? ui::SettingsRenderSampleRate::hz48000
+                                                               : ui::SettingsRenderSampleRate::hz44100;
+            refreshControls();
+        });
 }
 
 void SettingsRenderModal::showBitDepthMenu()
@@ -97,10 +119,15 @@ void SettingsRenderModal::showBitDepthMenu()
         using Rate = ui::SettingsRenderMp3BitRate;
         const auto current = request.mp3BitRate;
         showMenu(bitRateButton,
-                 { menuRow(1, "128 KB/S", current == Rate::kbps128), menuRow(2, "192 KB/S", current == Rate::kbps192),
-                   menuRow(3, "256 KB/S", current == Rate::kbps256), menuRow(4, "320 KB/S", current == Rate::kbps320) },
+                 { menuRow(renderMenuItem::kbps128, "128 KB/S", current == Rate::kbps128),
+                   menuRow(renderMenuItem::kbps192, "192 KB/S", current == Rate::kbps192),
+                   menuRow(renderMenuItem::kbps256, "256 KB/S", current == Rate::kbps256),
+                   menuRow(renderMenuItem::kbps320, "320 KB/S", current == Rate::kbps320) },
                  [this](int id) {
-                     request.mp3BitRate = id >= 1 && id <= 3 ? static_cast<Rate>(id - 1) : Rate::kbps320;
+                     request.mp3BitRate = id == renderMenuItem::kbps128   ? Rate::kbps128
+                                          : id == renderMenuItem::kbps192 ? Rate::kbps192
+                                          : id == renderMenuItem::kbps256 ? Rate::kbps256
+                                                                          : Rate::kbps320;
                      refreshControls();
                  });
         return;
@@ -108,10 +135,13 @@ void SettingsRenderModal::showBitDepthMenu()
     using Depth = ui::SettingsRenderBitDepth;
     const auto current = request.bitDepth;
     showMenu(bitRateButton,
-             { menuRow(1, "16 BIT", current == Depth::bits16), menuRow(2, "24 BIT", current == Depth::bits24),
-               menuRow(3, "32 BIT FLOAT", current == Depth::float32) },
+             { menuRow(renderMenuItem::bits16, "16 BIT", current == Depth::bits16),
+               menuRow(renderMenuItem::bits24, "24 BIT", current == Depth::bits24),
+               menuRow(renderMenuItem::float32, "32 BIT FLOAT", current == Depth::float32) },
              [this](int id) {
-                 request.bitDepth = id == 1 ? Depth::bits16 : id == 3 ? Depth::float32 : Depth::bits24;
+                 request.bitDepth = id == renderMenuItem::bits16    ? Depth::bits16
+                                    : id == renderMenuItem::float32 ? Depth::float32
+                                                                    : Depth::bits24;
                  refreshControls();
              });
 }

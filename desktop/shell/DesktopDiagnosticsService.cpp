@@ -281,7 +281,9 @@ private:
 DesktopDiagnosticsService::Environment DesktopDiagnosticsService::defaultEnvironment()
 {
     const auto folder = desktopApplicationFolder();
-    return { folder, folder.getChildFile("Diagnostics"), [] { return juce::Time::getCurrentTime(); } };
+    return { .logsDirectory = folder,
+             .supportDirectory = folder.getChildFile("Diagnostics"),
+             .now = [] { return juce::Time::getCurrentTime(); } };
 }
 
 DesktopDiagnosticsService::DesktopDiagnosticsService() : DesktopDiagnosticsService(defaultEnvironment())

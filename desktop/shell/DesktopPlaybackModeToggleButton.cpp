@@ -65,8 +65,8 @@ void DesktopPlaybackModeToggleButton::showPlaybackModeMenu()
     if (menuOverlay == nullptr)
         return;
     ui::DropdownPlacementOptions placement;
-    placement.verticalPlacement = 1;
-    placement.horizontalAlignment = 1;
+    placement.verticalPlacement = ui::DropdownPlacementOptions::aboveUnlessOnlyBelowFits;
+    placement.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     placement.fixedWidth = 132;
     placement.minWidth = 118;
     placement.maxWidth = 180;

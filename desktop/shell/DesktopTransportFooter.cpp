@@ -1,6 +1,7 @@
 #include "desktop/shell/DesktopTransportFooter.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "runtime/TransportState.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -71,10 +72,10 @@ void DesktopTransportFooter::setActionOverrides(ActionOverride stop, ActionOverr
 
 void DesktopTransportFooter::refresh()
 {
-    const auto state = session.getTransportSnapshot();
-    stopButton.setSelected(state == 0);
-    playButton.setSelected(state == 1 || state == 3);
-    recordButton.setSelected(state == 2 || state == 3);
+    const auto state = runtime::TransportState::fromSnapshot(session.getTransportSnapshot());
+    stopButton.setSelected(state.isStopped());
+    playButton.setSelected(state.isPlaying());
+    recordButton.setSelected(state.isRecordingArmed() || state.isRecording());
     loopButton.setSelected(engine != nullptr && engine->getSequencerSongLoopEnabled());
 }
 

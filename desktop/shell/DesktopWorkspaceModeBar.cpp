@@ -415,6 +415,16 @@ void DesktopWorkspaceModeBar::layoutButtons()
     }
 }
 
+namespace
+{
+// The workspace toggle's context menu item ids.
+enum WorkspaceToggleMenuItem : int
+{
+    toggleWorkspaceItem = 1,
+    detachOrAttachWorkspaceItem = 2,
+};
+} // namespace
+
 std::vector<ui::DropdownMenuItem> DesktopWorkspaceModeBar::toggleMenuItems() const
 {
     auto item = [](int id, const char* text) {
@@ -423,7 +433,8 @@ std::vector<ui::DropdownMenuItem> DesktopWorkspaceModeBar::toggleMenuItems() con
         row.text = text;
         return row;
     };
-    return { item(1, "TOGGLE"), item(2, workspaceDetached ? "ATTACH" : "DETACH") };
+    return { item(toggleWorkspaceItem, "TOGGLE"),
+             item(detachOrAttachWorkspaceItem, workspaceDetached ? "ATTACH" : "DETACH") };
 }
 
 void DesktopWorkspaceModeBar::showToggleContextMenu()
@@ -435,8 +446,8 @@ void DesktopWorkspaceModeBar::showToggleContextMenu()
         return;
     }
     ui::DropdownPlacementOptions placement;
-    placement.verticalPlacement = 1;
-    placement.horizontalAlignment = 1;
+    placement.verticalPlacement = ui::DropdownPlacementOptions::aboveUnlessOnlyBelowFits;
+    placement.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     placement.fixedWidth = 150;
     placement.minWidth = 150;
     placement.maxWidth = 280;
@@ -449,14 +460,14 @@ void DesktopWorkspaceModeBar::showToggleContextMenu()
 
 void DesktopWorkspaceModeBar::selectToggleMenuItem(int id)
 {
-    if (id == 1)
+    if (id == toggleWorkspaceItem)
     {
         if (onToggleFromMenu)
             onToggleFromMenu();
         else if (toggleLowerWorkspace)
             toggleLowerWorkspace();
     }
-    else if (id == 2)
+    else if (id == detachOrAttachWorkspaceItem)
     {
         auto& action = workspaceDetached ? onAttach : onDetach;
         if (action)

@@ -72,35 +72,43 @@ std::vector<DesktopChannelStripComponent::InsertRowState> DesktopLowerWorkspaceH
 PadsMixerStripEditing::Ports DesktopLowerWorkspaceHost::makeStripEditingPorts()
 {
     // Each hook is looked up when it is called, so a bundle applied later reaches the strips too.
-    return { session,
-             applyingStripEdit,
-             [this] { refreshPadsMixerStrips(); },
-             [this](juce::String name) {
-                 if (callbacks.onBeginProjectUndoGesture)
-                     callbacks.onBeginProjectUndoGesture(std::move(name));
-             },
-             [this] {
-                 if (callbacks.onFinishProjectUndoGesture)
-                     callbacks.onFinishProjectUndoGesture();
-             },
-             [this] {
-                 if (callbacks.onCancelProjectUndoGesture)
-                     callbacks.onCancelProjectUndoGesture();
-             },
-             [this](runtime::MixerInsertTarget target, juce::String word) {
-                 if (callbacks.onOpenInsertChooser)
-                     callbacks.onOpenInsertChooser(std::move(target), std::move(word));
-             },
-             [this](runtime::MixerInsertTarget target, juce::String word, std::string effectId) {
-                 if (callbacks.onOpenInsertEditor)
-                     callbacks.onOpenInsertEditor(std::move(target), std::move(word), std::move(effectId));
-             },
-             [this](runtime::MixerInsertTarget target, juce::String word, std::string effectId) {
-                 if (callbacks.onOpenInsertChanger)
-                     callbacks.onOpenInsertChanger(std::move(target), std::move(word), std::move(effectId));
-             },
-             [this](DesktopAutomationFocusRequest request) { requestAutomationFocus(std::move(request)); },
-             [this](domain::MidiMappedParameter parameter) { requestMidiMap(std::move(parameter)); } };
+    return { .session = session,
+             .applyingStripEdit = applyingStripEdit,
+             .refreshStrips = [this] { refreshPadsMixerStrips(); },
+             .beginProjectGesture =
+                 [this](juce::String name) {
+                     if (callbacks.onBeginProjectUndoGesture)
+                         callbacks.onBeginProjectUndoGesture(std::move(name));
+                 },
+             .finishProjectGesture =
+                 [this] {
+                     if (callbacks.onFinishProjectUndoGesture)
+                         callbacks.onFinishProjectUndoGesture();
+                 },
+             .cancelProjectGesture =
+                 [this] {
+                     if (callbacks.onCancelProjectUndoGesture)
+                         callbacks.onCancelProjectUndoGesture();
+                 },
+             .chooseInsert =
+                 [this](runtime::MixerInsertTarget target, juce::String word) {
+                     if (callbacks.onOpenInsertChooser)
+                         callbacks.onOpenInsertChooser(std::move(target), std::move(word));
+                 },
+             .editInsert =
+                 [this](runtime::MixerInsertTarget target, juce::String word, std::string effectId) {
+                     if (callbacks.onOpenInsertEditor)
+                         callbacks.onOpenInsertEditor(std::move(target), std::move(word), std::move(effectId));
+                 },
+             .changeInsert =
+                 [this](runtime::MixerInsertTarget target, juce::String word, std::string effectId) {
+                     if (callbacks.onOpenInsertChanger)
+                         callbacks.onOpenInsertChanger(std::move(target), std::move(word), std::move(effectId));
+                 },
+             .requestAutomationFocus =
+                 [this](DesktopAutomationFocusRequest request) { requestAutomationFocus(std::move(request)); },
+             .requestMidiMap =
+                 [this](domain::MidiMappedParameter parameter) { requestMidiMap(std::move(parameter)); } };
 }
 
 } // namespace nolk::desktop

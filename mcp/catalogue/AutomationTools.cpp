@@ -19,16 +19,16 @@ void registerAutomationReads(McpToolCatalogue& catalogue)
 {
     catalogue.add("nolk_list_automation_targets", "List Automation Targets",
                   "List all project tracks that can own track automation: groups, pads, and SONG audio tracks.",
-                  noArgumentsSchema(), true, handlers::listAutomationTargets(catalogue.service));
+                  noArgumentsSchema(), readsOnly, handlers::listAutomationTargets(catalogue.service));
     catalogue.add("nolk_list_automation_parameters", "List Automation Parameters",
                   "List all automatable parameters for one target. Pad targets include pad details, mixer controls, "
                   "and insert effect params; group/audio_track targets include mixer controls and insert effect "
                   "params.",
-                  targetOnlySchema(), true, handlers::listAutomationParameters(catalogue.service));
+                  targetOnlySchema(), readsOnly, handlers::listAutomationParameters(catalogue.service));
     catalogue.add("nolk_get_automation_lanes", "Get Automation Lanes",
                   "Read the automation lanes currently assigned to one target, including points and parameter "
                   "descriptors.",
-                  targetOnlySchema(), true, handlers::getAutomationLanes(catalogue.service));
+                  targetOnlySchema(), readsOnly, handlers::getAutomationLanes(catalogue.service));
     catalogue.add(
         "nolk_get_automation_value", "Get Automation Value",
         "Evaluate one automation lane at a timeline tick without starting playback.",
@@ -37,7 +37,7 @@ void registerAutomationReads(McpToolCatalogue& catalogue)
                                     { "timelineTick",
                                       integerSchema(0, maxToolInteger, "Timeline tick to evaluate") } }),
                      { "target", "parameterId", "timelineTick" }),
-        true, handlers::getAutomationValue(catalogue.service));
+        readsOnly, handlers::getAutomationValue(catalogue.service));
 }
 
 void registerAutomationEdits(McpToolCatalogue& catalogue)
@@ -60,7 +60,7 @@ void registerAutomationEdits(McpToolCatalogue& catalogue)
                                             "default 384") },
                   { "expectedGeneration", expectedGenerationSchema() } }),
             { "target", "parameterId" }),
-        false, handlers::setAutomationLane(catalogue.service));
+        changesState, handlers::setAutomationLane(catalogue.service));
     catalogue.add("nolk_remove_automation_lane", "Remove Automation Lane",
                   "Remove one automation lane from a target. This clears its timeline points and removes it from "
                   "the automation selector list. Undoable as a project edit.",
@@ -69,7 +69,7 @@ void registerAutomationEdits(McpToolCatalogue& catalogue)
                                                 stringSchema("parameterId from nolk_get_automation_lanes") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "parameterId" }),
-                  false, handlers::removeAutomationLane(catalogue.service));
+                  changesState, handlers::removeAutomationLane(catalogue.service));
 }
 } // namespace
 

@@ -20,15 +20,15 @@ void registerInsertChainReads(McpToolCatalogue& catalogue)
     catalogue.add("nolk_get_internal_effect_types", "Get Internal Effect Types",
                   "List assignable internal insert effect types and their parameter layouts. Use effectType with "
                   "nolk_add_insert, then use paramId/param name with nolk_set_internal_effect_param.",
-                  noArgumentsSchema(), true, handlers::getInternalEffectTypes());
+                  noArgumentsSchema(), readsOnly, handlers::getInternalEffectTypes());
     catalogue.add("nolk_get_external_insert_plugins", "Get External Insert Plugins",
                   "List enabled scanned external effect plugins available in the insert chooser. Pass one plugin "
                   "object to nolk_replace_external_plugin_insert to replace an insert with a VST/AU effect.",
-                  noArgumentsSchema(), true, handlers::getExternalInsertPlugins(catalogue.service));
+                  noArgumentsSchema(), readsOnly, handlers::getExternalInsertPlugins(catalogue.service));
     catalogue.add("nolk_get_insert_chain", "Get Insert Chain",
                   "Read the insert chain for a pad/group/audio_track/send/master target, including effectId values "
                   "needed by nolk_set_insert_param.",
-                  objectSchema(json::object({ { "target", mixerTargetSchema() } }), { "target" }), true,
+                  objectSchema(json::object({ { "target", mixerTargetSchema() } }), { "target" }), readsOnly,
                   handlers::getInsertChain(catalogue.service));
 }
 
@@ -41,7 +41,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                               { "effectType", assignableInsertEffectTypeSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectType" }),
-                  false, handlers::addInsert(catalogue.service));
+                  changesState, handlers::addInsert(catalogue.service));
     catalogue.add("nolk_reorder_insert", "Reorder Insert",
                   "Move an existing insert effect within one pad/group/audio_track/send/master target. insertIndex is "
                   "the insertion slot 0..N: 0 before the first effect, N after the last effect. Undoable as 'Reorder "
@@ -53,7 +53,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                                                              "chain") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId", "insertIndex" }),
-                  false, handlers::reorderInsert(catalogue.service));
+                  changesState, handlers::reorderInsert(catalogue.service));
     catalogue.add(
         "nolk_duplicate_insert", "Duplicate Insert",
         "Copy an insert effect from one pad/group/audio_track/send/master target into another target. The source "
@@ -65,7 +65,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                     { "insertIndex", integerSchema(0, maxToolInteger, "Destination insertion slot 0..N") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "sourceTarget", "effectId", "destinationTarget", "insertIndex" }),
-        false, handlers::duplicateInsert(catalogue.service));
+        changesState, handlers::duplicateInsert(catalogue.service));
     catalogue.add("nolk_set_insert_bypass", "Set Insert Bypass",
                   "Set or toggle BYPASS for one insert effect by effectId. When bypassed is omitted, the current "
                   "bypass state is toggled. Undoable as 'Bypass INSERT' or 'Enable INSERT'.",
@@ -74,7 +74,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                               { "bypassed", booleanSchema("Desired bypass state; omit to toggle") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId" }),
-                  false, handlers::setInsertBypass(catalogue.service));
+                  changesState, handlers::setInsertBypass(catalogue.service));
     catalogue.add("nolk_remove_insert", "Remove Insert",
                   "Remove one insert effect from a pad/group/audio_track/send/master target by effectId. Undoable as "
                   "'Remove INSERT'.",
@@ -82,7 +82,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                               { "effectId", stringSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId" }),
-                  false, handlers::removeInsert(catalogue.service));
+                  changesState, handlers::removeInsert(catalogue.service));
 }
 
 void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
@@ -95,7 +95,7 @@ void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
                                               { "effectType", assignableInsertEffectTypeSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId", "effectType" }),
-                  false, handlers::replaceInsert(catalogue.service));
+                  changesState, handlers::replaceInsert(catalogue.service));
     // The plug-in object passes through with its fields unlisted: the handler reads them.
     catalogue.add(
         "nolk_replace_external_plugin_insert", "Replace External Plugin Insert",
@@ -109,7 +109,7 @@ void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
                                                                                 "nolk_get_external_insert_plugins" } }) },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "target", "effectId", "plugin" }),
-        false, handlers::replaceExternalPluginInsert(catalogue.service));
+        changesState, handlers::replaceExternalPluginInsert(catalogue.service));
     catalogue.add("nolk_set_insert_param", "Set Insert Param",
                   "Set a normalized internal insert parameter by effectId and 0-based paramIndex. Use "
                   "nolk_get_insert_chain or nolk_add_insert to discover effectId and parameter layout. Undoable as "
@@ -120,7 +120,7 @@ void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
                                               { "normalized", normalizedValueSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId", "paramIndex", "normalized" }),
-                  false, handlers::setInsertParam(catalogue.service));
+                  changesState, handlers::setInsertParam(catalogue.service));
     catalogue.add("nolk_set_internal_effect_param", "Set Internal Effect Param",
                   "Set a normalized internal insert parameter by effectId and paramName/paramId. This is the "
                   "agent-friendly variant of nolk_set_insert_param; use nolk_get_insert_chain or "
@@ -132,7 +132,7 @@ void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
                                               { "normalized", normalizedValueSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId", "paramName", "normalized" }),
-                  false, handlers::setInternalEffectParam(catalogue.service));
+                  changesState, handlers::setInternalEffectParam(catalogue.service));
 }
 } // namespace
 

@@ -40,7 +40,12 @@ McpToolCatalogue::McpToolCatalogue(ToolRegistry& registryToFill, desktop::Deskto
 void McpToolCatalogue::add(const char* name, const char* title, const char* description, juce::var inputSchema,
                            bool readOnly, ToolHandler handler)
 {
-    registry.push_back({ name, title, description, std::move(inputSchema), readOnly, std::move(handler) });
+    registry.push_back({ .name = name,
+                         .title = title,
+                         .description = description,
+                         .inputSchema = std::move(inputSchema),
+                         .readOnly = readOnly,
+                         .handler = std::move(handler) });
 }
 
 void McpToolCatalogue::addDesktopHookTool(const char* name, const char* title, const char* description,

@@ -23,6 +23,10 @@ using ResultProducer = std::function<juce::var()>;
 // The mapping target and parameter that the arguments of the two mapping edits name.
 using MidiMappedParameterReader = std::function<domain::MidiMappedParameter(const juce::var& arguments)>;
 
+// A registration's read-only flag, by name: readOnlyHint for the clients.
+inline constexpr bool readsOnly = true;
+inline constexpr bool changesState = false;
+
 class McpToolCatalogue
 {
 public:

@@ -46,7 +46,7 @@ void registerClipTools(McpToolCatalogue& catalogue)
                                                 lengthSchema("New visible timeline end tick") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "timelineStartTick", "timelineEndTickExclusive" }),
-                  false, handlers::resizeMidiClip(catalogue.service));
+                  changesState, handlers::resizeMidiClip(catalogue.service));
     catalogue.add("nolk_timeline_split_midi_clip", "Timeline Split MIDI Clip",
                   "Split one MIDI clip at a timeline tick while preserving each side's hidden source notes.",
                   objectSchema(json::object({ { "midiClipId", clipIdSchema() },
@@ -54,7 +54,7 @@ void registerClipTools(McpToolCatalogue& catalogue)
                                                 lengthSchema("Timeline tick where the MIDI clip should be split") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "splitTick" }),
-                  false, handlers::splitMidiClip(catalogue.service));
+                  changesState, handlers::splitMidiClip(catalogue.service));
     catalogue.add("nolk_timeline_duplicate_midi_clip", "Timeline Duplicate MIDI Clip",
                   "Duplicate one MIDI clip to a new timeline start tick.",
                   objectSchema(json::object({ { "midiClipId", clipIdSchema() },
@@ -62,7 +62,7 @@ void registerClipTools(McpToolCatalogue& catalogue)
                                                 tickSchema("New duplicated MIDI clip start tick") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "timelineStartTick" }),
-                  false, handlers::duplicateMidiClip(catalogue.service));
+                  changesState, handlers::duplicateMidiClip(catalogue.service));
     catalogue.add(
         "nolk_timeline_draw_midi_clip", "Timeline Draw MIDI Clip",
         "Create an empty SONG timeline MIDI clip on an instrument track, matching the desktop DRAW timeline tool. "
@@ -76,7 +76,7 @@ void registerClipTools(McpToolCatalogue& catalogue)
                            { "timelineLengthTicks", lengthSchema("MIDI clip length in ticks") },
                            { "expectedGeneration", expectedGenerationSchema() } }),
             { "audioTrackId", "timelineStartTick", "timelineLengthTicks" }),
-        false, handlers::drawMidiClip(catalogue.service));
+        changesState, handlers::drawMidiClip(catalogue.service));
 }
 
 void registerNoteTools(McpToolCatalogue& catalogue)
@@ -91,14 +91,14 @@ void registerNoteTools(McpToolCatalogue& catalogue)
                                               { "velocity", velocitySchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "startTick", "lengthTicks", "key" }),
-                  false, handlers::addMidiClipNote(catalogue.service));
+                  changesState, handlers::addMidiClipNote(catalogue.service));
     catalogue.add("nolk_midi_clip_remove_note", "MIDI Clip Remove Note",
                   "Remove one note from a SONG timeline MIDI clip. Undoable as a timeline edit.",
                   objectSchema(json::object({ { "midiClipId", noteClipIdSchema() },
                                               { "noteId", noteIdSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "noteId" }),
-                  false, handlers::removeMidiClipNote(catalogue.service));
+                  changesState, handlers::removeMidiClipNote(catalogue.service));
     catalogue.add("nolk_midi_clip_move_note", "MIDI Clip Move Note",
                   "Move one note in a SONG timeline MIDI clip. startTick is local to the visible MIDI clip. "
                   "Undoable as a timeline edit.",
@@ -108,7 +108,7 @@ void registerNoteTools(McpToolCatalogue& catalogue)
                                               { "key", integerSchema(0, 127, "New MIDI key 0-127") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "noteId", "startTick", "key" }),
-                  false, handlers::moveMidiClipNote(catalogue.service));
+                  changesState, handlers::moveMidiClipNote(catalogue.service));
     catalogue.add("nolk_midi_clip_set_note_range", "MIDI Clip Set Note Range",
                   "Set one note start and length in a SONG timeline MIDI clip. startTick is local to the visible "
                   "MIDI clip. Undoable as a timeline edit.",
@@ -118,7 +118,7 @@ void registerNoteTools(McpToolCatalogue& catalogue)
                                               { "lengthTicks", lengthSchema("New note length in ticks") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "noteId", "startTick", "lengthTicks" }),
-                  false, handlers::setMidiClipNoteRange(catalogue.service));
+                  changesState, handlers::setMidiClipNoteRange(catalogue.service));
     // Either noteId or startTick picks the notes; the rule is the handler's, so neither is required.
     catalogue.add(
         "nolk_midi_clip_set_note_velocity", "MIDI Clip Set Note Velocity",
@@ -134,7 +134,7 @@ void registerNoteTools(McpToolCatalogue& catalogue)
                            { "velocity", velocitySchema() },
                            { "expectedGeneration", expectedGenerationSchema() } }),
             { "midiClipId", "velocity" }),
-        false, handlers::setMidiClipNoteVelocity(catalogue.service));
+        changesState, handlers::setMidiClipNoteVelocity(catalogue.service));
 }
 } // namespace
 

@@ -58,14 +58,14 @@ void registerPadSoundTools(McpToolCatalogue& catalogue)
                   "Set a pad's pitch in semitones (-24..24). The pad must have a sample. Undoable as 'Change PITCH'.",
                   objectSchema(padProperties({ { "semitones", integerSchema(-24, 24, "Pitch offset in semitones") } }),
                                { "groupIndex", "padIndex", "semitones" }),
-                  false,
+                  changesState,
                   handlers::setPadPitch(catalogue.service));
     catalogue.add("nolk_set_pad_trigger_mode", "Set Pad Trigger Mode",
                   "Set a sampled pad's trigger mode to one_shot or gate. SHOT is rejected while an active loop "
                   "requires GATE. Undoable as 'Change TYPE'.",
                   objectSchema(padProperties({ { "triggerMode", stringEnumSchema({ "one_shot", "gate" }) } }),
                                { "groupIndex", "padIndex", "triggerMode" }),
-                  false,
+                  changesState,
                   handlers::setPadTriggerMode(catalogue.service));
     // The sum rule of the three durations is the handler's; each value is bounded alone here.
     catalogue.add("nolk_set_pad_adsr", "Set Pad ADSR",
@@ -78,7 +78,7 @@ void registerPadSoundTools(McpToolCatalogue& catalogue)
                                                { "releaseFraction", unitSchema("Release duration fraction") } }),
                                { "groupIndex", "padIndex", "attackFraction", "attackLevel", "decayFraction",
                                  "sustainLevel", "releaseFraction" }),
-                  false,
+                  changesState,
                   handlers::setPadAdsr(catalogue.service));
     catalogue.add("nolk_set_pad_region", "Set Pad Region",
                   "Set a sampled pad's START/END region using normalized source positions. Undoable as 'Change "
@@ -86,7 +86,7 @@ void registerPadSoundTools(McpToolCatalogue& catalogue)
                   objectSchema(padProperties({ { "startNormalized", unitSchema("Region start") },
                                                { "endNormalized", unitSchema("Region end") } }),
                                { "groupIndex", "padIndex", "startNormalized", "endNormalized" }),
-                  false,
+                  changesState,
                   handlers::setPadRegion(catalogue.service));
 }
 
@@ -107,18 +107,18 @@ void registerChopTools(McpToolCatalogue& catalogue)
                   objectSchema(padProperties({ { "creationMode", stringEnumSchema({ "manual", "split", "detect" }) },
                                                { "cuePositionsNormalized", cuePositions } }),
                                { "groupIndex", "padIndex", "cuePositionsNormalized" }),
-                  false,
+                  changesState,
                   handlers::setPadChop(catalogue.service));
     catalogue.add("nolk_analyze_pad_waveform", "Analyze Pad Waveform",
                   "Analyze a pad's rendered waveform for transient/onset positions suitable for CHOP. Returns "
                   "transients and recommendedCuePositionsNormalized in full-source normalized coordinates, the same "
                   "domain expected by nolk_set_pad_chop.",
-                  objectSchema(transientAnalysisProperties(Guard::none), { "groupIndex", "padIndex" }), true,
+                  objectSchema(transientAnalysisProperties(Guard::none), { "groupIndex", "padIndex" }), readsOnly,
                   handlers::analyzePadWaveform(catalogue.service));
     catalogue.add("nolk_chop_pad_by_transients", "Chop Pad By Transients",
                   "Analyze a pad waveform and set CHOP cue points from detected transient positions. Undoable as "
                   "'Set CHOP by transients'.",
-                  objectSchema(transientAnalysisProperties(Guard::stale), { "groupIndex", "padIndex" }), false,
+                  objectSchema(transientAnalysisProperties(Guard::stale), { "groupIndex", "padIndex" }), changesState,
                   handlers::chopPadByTransients(catalogue.service));
 }
 
@@ -133,7 +133,7 @@ void registerTrackColourAndMixerTools(McpToolCatalogue& catalogue)
                                               { "colorHex", stringSchema("Custom track color as #RRGGBB or RRGGBB") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "colorHex" }),
-                  false, handlers::setTimelineTrackColour(catalogue.service));
+                  changesState, handlers::setTimelineTrackColour(catalogue.service));
     catalogue.add("nolk_set_mixer_channel", "Set Mixer Channel",
                   "Set level, pan, sends, mute, and solo for pad/group/audio_track/send/master mixer targets. Fields "
                   "omitted from the request keep their current values. Undoable as 'Change MIXER'.",
@@ -146,7 +146,7 @@ void registerTrackColourAndMixerTools(McpToolCatalogue& catalogue)
                                               { "soloed", booleanSchema("Solo state") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target" }),
-                  false, handlers::setMixerChannel(catalogue.service));
+                  changesState, handlers::setMixerChannel(catalogue.service));
 }
 } // namespace
 

@@ -44,22 +44,22 @@ void registerPadSourceTools(McpToolCatalogue& catalogue)
 {
     catalogue.add("nolk_pad_open_instrument_editor", "Open Pad Instrument Editor",
                   "Open the VST instrument editor window for a pad that has an assigned instrument.",
-                  padOnlySchema(), false, handlers::openPadInstrumentEditor(catalogue.service));
+                  padOnlySchema(), changesState, handlers::openPadInstrumentEditor(catalogue.service));
     catalogue.add("nolk_list_midi_instrument_io", "List MIDI Instrument IO",
                   "List available MIDI OUT devices and AUDIO IN pairs for MIDI Instrument pads.",
-                  emptyPropertiesSchema(), true, handlers::listMidiInstrumentIo(catalogue.service));
+                  emptyPropertiesSchema(), readsOnly, handlers::listMidiInstrumentIo(catalogue.service));
     catalogue.add("nolk_pad_set_source_type", "Set Pad Source Type",
                   "Set a pad source type to audioSample, instrumentPlugin, or midiInstrument. Instrument modes may "
                   "create an empty slot.",
                   objectSchema(padEditProperties({ { "sourceType", stringEnumSchema({ "audioSample", "instrumentPlugin",
                                                                                      "midiInstrument" }) } }),
                                { "groupIndex", "padIndex", "sourceType" }),
-                  false, handlers::setPadSourceType(catalogue.service));
+                  changesState, handlers::setPadSourceType(catalogue.service));
     catalogue.add("nolk_pad_set_instrument_note", "Set Pad Instrument Note",
                   "Set the MIDI note played by a pad assigned to a VST instrument. C3 is MIDI 60.",
                   objectSchema(padEditProperties({ { "midiNote", midiNoteSchema() } }),
                                { "groupIndex", "padIndex", "midiNote" }),
-                  false, handlers::setPadInstrumentNote(catalogue.service));
+                  changesState, handlers::setPadInstrumentNote(catalogue.service));
     catalogue.add("nolk_pad_set_instrument_instance", "Set Pad Instrument Instance",
                   "Assign an existing shared VST instrument instance to a pad, or pass an empty sharedInstanceId for "
                   "EMPTY.",
@@ -67,14 +67,14 @@ void registerPadSourceTools(McpToolCatalogue& catalogue)
                                                     stringSchema("effectiveInstanceId from nolk_get_project_state/"
                                                                  "nolk_get_pad, or empty for EMPTY") } }),
                                { "groupIndex", "padIndex", "sharedInstanceId" }),
-                  false, handlers::setPadInstrumentInstance(catalogue.service));
+                  changesState, handlers::setPadInstrumentInstance(catalogue.service));
     catalogue.add("nolk_pad_remove_instrument", "Remove Pad Instrument",
                   "Remove the shared VST instrument instance assigned to this pad from every pad or instrument track "
                   "using it; pads remain VST Instrument with INSTRUMENT set to EMPTY.",
-                  padOnlySchema(), false, handlers::removePadInstrument(catalogue.service));
+                  padOnlySchema(), changesState, handlers::removePadInstrument(catalogue.service));
     catalogue.add("nolk_clear_pad", "Clear Pad",
                   "Reset a pad to its default empty state, including source, mix, and inserts.", padOnlySchema(),
-                  false, handlers::clearPad(catalogue.service));
+                  changesState, handlers::clearPad(catalogue.service));
     catalogue.add("nolk_copy_pad_source", "Copy Pad Source",
                   "Copy a pad to another pad, including source, playback settings, CHOP/SLICES cues, and pad insert "
                   "effects. VST instruments copy the shared instance assignment; MIDI instruments copy routing/root "
@@ -85,21 +85,21 @@ void registerPadSourceTools(McpToolCatalogue& catalogue)
                                               { "targetPadIndex", integerSchema(1, 16, "Target pad 1-16") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "sourceGroupIndex", "sourcePadIndex", "targetGroupIndex", "targetPadIndex" }),
-                  false, handlers::copyPadSource(catalogue.service));
+                  changesState, handlers::copyPadSource(catalogue.service));
     catalogue.add("nolk_rename_pad", "Rename Pad", "Rename a pad with a custom display name.",
                   objectSchema(padEditProperties({ { "name", stringSchema() } }), { "groupIndex", "padIndex", "name" }),
-                  false, handlers::renamePad(catalogue.service));
+                  changesState, handlers::renamePad(catalogue.service));
     catalogue.add("nolk_pad_set_midi_instrument_output", "Set MIDI Instrument Output",
                   "Set the MIDI OUT device for a MIDI Instrument pad. Empty midiOutputIdentifier means NONE.",
                   objectSchema(padEditProperties({ { "midiOutputIdentifier", stringSchema() },
                                                   { "midiOutputName", stringSchema() } }),
                                { "groupIndex", "padIndex", "midiOutputIdentifier" }),
-                  false, handlers::setMidiInstrumentOutput(catalogue.service));
+                  changesState, handlers::setMidiInstrumentOutput(catalogue.service));
     catalogue.add("nolk_pad_set_midi_instrument_root_note", "Set MIDI Instrument Root Note",
                   "Set the root note played by a MIDI Instrument pad. C3 is MIDI 60.",
                   objectSchema(padEditProperties({ { "midiNote", midiNoteSchema() } }),
                                { "groupIndex", "padIndex", "midiNote" }),
-                  false, handlers::setMidiInstrumentRootNote(catalogue.service));
+                  changesState, handlers::setMidiInstrumentRootNote(catalogue.service));
     catalogue.add("nolk_pad_set_midi_instrument_audio_input", "Set MIDI Instrument Audio Input",
                   "Set the AUDIO IN pair returned into a MIDI Instrument pad mixer channel. Use -1 for NONE.",
                   objectSchema(padEditProperties({ { "audioInputFirstChannel",
@@ -107,13 +107,13 @@ void registerPadSourceTools(McpToolCatalogue& catalogue)
                                                                   "First input channel of the pair, or -1 for NONE") },
                                                   { "audioInputName", stringSchema() } }),
                                { "groupIndex", "padIndex", "audioInputFirstChannel" }),
-                  false, handlers::setMidiInstrumentAudioInput(catalogue.service));
+                  changesState, handlers::setMidiInstrumentAudioInput(catalogue.service));
     catalogue.add("nolk_pad_set_midi_instrument_latency_compensation", "Set MIDI Instrument Latency Compensation",
                   "Set the MIDI Instrument latency compensator in milliseconds. Range 0-100 ms.",
                   objectSchema(padEditProperties({ { "latencyCompensationMs",
                                                     integerSchema(0, 100, "Latency compensation in milliseconds") } }),
                                { "groupIndex", "padIndex", "latencyCompensationMs" }),
-                  false, handlers::setMidiInstrumentLatencyCompensation(catalogue.service));
+                  changesState, handlers::setMidiInstrumentLatencyCompensation(catalogue.service));
 }
 
 } // namespace nolk::mcp

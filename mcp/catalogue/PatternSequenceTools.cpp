@@ -110,7 +110,7 @@ void registerPatternTools(McpToolCatalogue& catalogue, const McpSequencerEditSou
                   "Create a sequencer pattern, optionally configuring group, bars, timing, swing, humanize, legacy "
                   "whole-pattern probability, and signature. Use nolk_set_pad_phrase_probability for the PAD PROP "
                   "control. Undoable as 'Create PATTERN'.",
-                  patternSettingsSchema(false), false, handlers::createPattern(sources));
+                  patternSettingsSchema(false), changesState, handlers::createPattern(sources));
 }
 
 void registerSequenceTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
@@ -122,7 +122,7 @@ void registerSequenceTools(McpToolCatalogue& catalogue, const McpSequencerEditSo
                   "as 'Create SEQUENCE'.",
                   objectSchema(json::object({ { "name", plainSchema("string") },
                                               { "expectedGeneration", expectedGenerationSchema() } })),
-                  false, handlers::createSequence(sources));
+                  changesState, handlers::createSequence(sources));
     catalogue.add(
         "nolk_sequence_assign_pattern", "Assign Pattern To Sequence",
         "Add a pattern to its matching group inside a sequence. If startTick is omitted, the pattern replaces that "
@@ -137,7 +137,7 @@ void registerSequenceTools(McpToolCatalogue& catalogue, const McpSequencerEditSo
                              tickSchema("Optional bar-aligned start tick for an additional pattern clip") },
                            { "expectedGeneration", expectedGenerationSchema() } }),
             { "sequenceNumber", "patternId" }),
-        false, handlers::sequenceAssignPattern(sources));
+        changesState, handlers::sequenceAssignPattern(sources));
     catalogue.add("nolk_sequence_move_pattern_clip", "Move Pattern Clip In Sequence",
                   "Move one existing pattern clip inside a sequence. Use values from "
                   "nolk_get_project_state.sequences[].patternSlots: sequenceNumber, groupIndex, patternId, and "
@@ -150,7 +150,7 @@ void registerSequenceTools(McpToolCatalogue& catalogue, const McpSequencerEditSo
                       return objectSchema(properties, { "sequenceNumber", "groupIndex", "patternId", "oldStartTick",
                                                         "newStartTick" });
                   }(),
-                  false, handlers::sequenceMovePatternClip(sources));
+                  changesState, handlers::sequenceMovePatternClip(sources));
     catalogue.add("nolk_sequence_remove_pattern_clip", "Remove Pattern Clip From Sequence",
                   "Remove one existing pattern clip from a sequence. Use values from "
                   "nolk_get_project_state.sequences[].patternSlots: sequenceNumber, groupIndex, patternId, and "
@@ -160,7 +160,7 @@ void registerSequenceTools(McpToolCatalogue& catalogue, const McpSequencerEditSo
                       setProperty(properties, "expectedGeneration", expectedGenerationSchema());
                       return objectSchema(properties, { "sequenceNumber", "groupIndex", "patternId", "startTick" });
                   }(),
-                  false, handlers::sequenceRemovePatternClip(sources));
+                  changesState, handlers::sequenceRemovePatternClip(sources));
 }
 
 void registerPatternEditTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
@@ -169,12 +169,12 @@ void registerPatternEditTools(McpToolCatalogue& catalogue, const McpSequencerEdi
                   "Update pattern metadata: name, group, bars, timing, swing, humanize, legacy whole-pattern "
                   "probability, or signature. Use nolk_set_pad_phrase_probability for the PAD PROP control. Omitted "
                   "fields keep their current values. Undoable as 'Edit PATTERN'.",
-                  patternSettingsSchema(true), false, handlers::updatePattern(sources));
+                  patternSettingsSchema(true), changesState, handlers::updatePattern(sources));
     catalogue.add("nolk_duplicate_pattern", "Duplicate Pattern",
                   "Duplicate an existing pattern and return the new pattern. Undoable as 'Duplicate PATTERN'.",
-                  patternOnlySchema("Pattern id to duplicate"), false, handlers::duplicatePattern(sources));
+                  patternOnlySchema("Pattern id to duplicate"), changesState, handlers::duplicatePattern(sources));
     catalogue.add("nolk_delete_pattern", "Delete Pattern", "Delete a pattern by id. Undoable as 'Delete PATTERN'.",
-                  patternOnlySchema(), false, handlers::deletePattern(sources));
+                  patternOnlySchema(), changesState, handlers::deletePattern(sources));
     catalogue.add("nolk_clear_pattern", "Clear Pattern",
                   "Clear all events from a pattern. If resetDefaults is true, also restores default pattern "
                   "settings. Undoable as 'Clear PATTERN'.",
@@ -184,11 +184,11 @@ void registerPatternEditTools(McpToolCatalogue& catalogue, const McpSequencerEdi
                                                               "to defaults") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId" }),
-                  false, handlers::clearPattern(sources));
+                  changesState, handlers::clearPattern(sources));
     catalogue.add("nolk_double_pattern", "Double Pattern",
                   "Double a pattern's length and repeat its current events into the new second half. Undoable as "
                   "'Double PATTERN'.",
-                  patternOnlySchema(), false, handlers::doublePattern(sources));
+                  patternOnlySchema(), changesState, handlers::doublePattern(sources));
 }
 
 void registerPadPhraseTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
@@ -200,7 +200,7 @@ void registerPadPhraseTools(McpToolCatalogue& catalogue, const McpSequencerEditS
                                               { "padIndex", padInGroupSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex" }),
-                  false, handlers::clearPadPhrase(sources));
+                  changesState, handlers::clearPadPhrase(sources));
     catalogue.add("nolk_set_pad_phrase_probability", "Set Pad Phrase Probability",
                   "Set PAD PROP for one pad row inside a pattern. This controls probability for that pad phrase "
                   "only, for example a hi-hat row, without randomising the whole pattern. Undoable as 'Change PAD "
@@ -212,7 +212,7 @@ void registerPadPhraseTools(McpToolCatalogue& catalogue, const McpSequencerEditS
                                                 integerSchema(0, 99, "Pad phrase probability percent") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex", "probabilityPercent" }),
-                  false, handlers::setPadPhraseProbability(sources));
+                  changesState, handlers::setPadPhraseProbability(sources));
 }
 
 void registerEventTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
@@ -232,7 +232,7 @@ void registerEventTools(McpToolCatalogue& catalogue, const McpSequencerEditSourc
                                               { "sliceNumber", sliceSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex", "startTick" }),
-                  false, handlers::addPatternEvent(sources));
+                  changesState, handlers::addPatternEvent(sources));
     catalogue.add("nolk_update_pattern_event", "Update Pattern Event",
                   "Update one pattern event by eventId. Omitted fields keep their current values. Supports "
                   "startTick, lengthTicks, velocity, nudgePercent, panPercent, key, and sliceNumber. Undoable as "
@@ -248,14 +248,14 @@ void registerEventTools(McpToolCatalogue& catalogue, const McpSequencerEditSourc
                                               { "sliceNumber", sliceSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "eventId" }),
-                  false, handlers::updatePatternEvent(sources));
+                  changesState, handlers::updatePatternEvent(sources));
     catalogue.add("nolk_remove_pattern_event", "Remove Pattern Event",
                   "Remove one pattern event by eventId. Undoable as 'Remove pattern event'.",
                   objectSchema(json::object({ { "patternId", patternIdSchema() },
                                               { "eventId", eventIdSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "eventId" }),
-                  false, handlers::removePatternEvent(sources));
+                  changesState, handlers::removePatternEvent(sources));
 }
 
 void registerStepTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
@@ -279,7 +279,7 @@ void registerStepTools(McpToolCatalogue& catalogue, const McpSequencerEditSource
                                               { "sliceNumber", sliceSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex", "stepIndex", "enabled" }),
-                  false, handlers::setStep(sources));
+                  changesState, handlers::setStep(sources));
     // Both step indexes span every page; that they share one 16-step page is the handler's check.
     catalogue.add(
         "nolk_move_step", "Move Step",
@@ -294,7 +294,7 @@ void registerStepTools(McpToolCatalogue& catalogue, const McpSequencerEditSource
                                       stepIndexSchema("0-based destination step index on the same 16-step page") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "patternId", "groupIndex", "padIndex", "sourceStepIndex", "destinationStepIndex" }),
-        false, handlers::moveStep(sources));
+        changesState, handlers::moveStep(sources));
 }
 } // namespace
 

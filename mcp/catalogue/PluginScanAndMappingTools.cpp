@@ -49,13 +49,14 @@ void registerPluginScanTools(McpToolCatalogue& catalogue)
     const auto& callbacks = catalogue.service.getCallbacks();
     catalogue.add("nolk_list_vst_scan_paths", "List VST Scan Paths",
                   "List custom plugin scan folders configured in Settings / VST plus the selected scan format.",
-                  noArgumentsSchema(), true, answer(catalogue.vstScanPathsResult));
+                  noArgumentsSchema(), readsOnly, answer(catalogue.vstScanPathsResult));
     catalogue.add("nolk_get_plugin_scan_format", "Get Plugin Scan Format",
-                  "Read the Settings / VST plugin scan format. mode is vst, au, or vst_au.", noArgumentsSchema(), true,
+                  "Read the Settings / VST plugin scan format. mode is vst, au, or vst_au.", noArgumentsSchema(),
+                  readsOnly,
                   answer(catalogue.pluginScanFormatResult));
     catalogue.add("nolk_list_scanned_plugins", "List Scanned Plugins",
                   "List scanned external plugins and whether each is enabled for insert/browser selection.",
-                  noArgumentsSchema(), true, answer(catalogue.scannedPluginsResult));
+                  noArgumentsSchema(), readsOnly, answer(catalogue.scannedPluginsResult));
     catalogue.add(
         "nolk_set_scanned_plugin_enabled", "Set Scanned Plugin Enabled",
         "Enable or disable one scanned external plugin by identifier. Disabled plugins remain scanned but disappear "
@@ -64,30 +65,30 @@ void registerPluginScanTools(McpToolCatalogue& catalogue)
                                     { "enabled",
                                       booleanSchema("Whether the plugin should be available in insert/browser lists") } }),
                      { "identifier", "enabled" }),
-        false, handlers::setScannedPluginEnabled(callbacks));
+        changesState, handlers::setScannedPluginEnabled(callbacks));
     // On this platform "vst" scans VST3 and "au" finds nothing; the text keeps the catalogue's wording.
     catalogue.add("nolk_set_plugin_scan_format", "Set Plugin Scan Format",
                   "Set the Settings / VST plugin scan format. Use vst for VST2+VST3, au for AudioUnit, or vst_au for "
                   "both.",
                   objectSchema(json::object({ { "mode", stringEnumSchema({ "vst", "au", "vst_au" }) } }), { "mode" }),
-                  false, handlers::setPluginScanFormat(callbacks));
+                  changesState, handlers::setPluginScanFormat(callbacks));
     catalogue.add("nolk_add_vst_scan_path", "Add VST Scan Path",
                   "Add an existing folder to Settings / VST custom scan locations.",
                   objectSchema(json::object({ { "path", stringSchema("Existing folder to include in future VST scans") } }),
                                { "path" }),
-                  false, handlers::addVstScanPath(callbacks));
+                  changesState, handlers::addVstScanPath(callbacks));
     catalogue.add("nolk_remove_vst_scan_path", "Remove VST Scan Path",
                   "Remove a folder from Settings / VST custom scan locations.",
                   objectSchema(json::object({ { "path", stringSchema("Custom scan folder path to remove") } }),
                                { "path" }),
-                  false, handlers::removeVstScanPath(callbacks));
+                  changesState, handlers::removeVstScanPath(callbacks));
 }
 
 void registerMidiMappingTools(McpToolCatalogue& catalogue)
 {
     catalogue.add("nolk_list_midi_mappings", "List MIDI Mappings",
                   "List project MIDI mappings, including view-scoped targets such as current_pad and current_group.",
-                  noArgumentsSchema(), true, answer(catalogue.midiMappingsResult));
+                  noArgumentsSchema(), readsOnly, answer(catalogue.midiMappingsResult));
     catalogue.add(
         "nolk_set_midi_mapping", "Set MIDI Mapping",
         "Create or replace one MIDI mapping. Use targetKind current_pad/current_group for PADS-view controls that "
@@ -107,7 +108,7 @@ void registerMidiMappingTools(McpToolCatalogue& catalogue)
                   { "parameterLabel", stringSchema() },
                   { "expectedGeneration", staleWriteGuardSchema() } }),
             { "sourceKind", "sourceChannel", "sourceNumber", "targetKind", "parameterId" }),
-        false, handlers::setMidiMapping(catalogue.service));
+        changesState, handlers::setMidiMapping(catalogue.service));
     catalogue.add("nolk_remove_midi_mapping", "Remove MIDI Mapping",
                   "Remove one MIDI mapping by targetKind plus parameterId. Use current_pad/current_group for PADS-view "
                   "mappings.",
@@ -120,9 +121,9 @@ void registerMidiMappingTools(McpToolCatalogue& catalogue)
                                               { "parameterLabel", stringSchema() },
                                               { "expectedGeneration", staleWriteGuardSchema() } }),
                                { "targetKind", "parameterId" }),
-                  false, handlers::removeMidiMapping(catalogue.service));
+                  changesState, handlers::removeMidiMapping(catalogue.service));
     catalogue.add("nolk_list_midi_mapping_presets", "List MIDI Mapping Presets",
-                  "List internally saved MIDI mapping presets used by Settings > MIDI.", noArgumentsSchema(), true,
+                  "List internally saved MIDI mapping presets used by Settings > MIDI.", noArgumentsSchema(), readsOnly,
                   answer(catalogue.midiMappingPresetsResult));
     catalogue.add("nolk_save_midi_mapping_preset", "Save MIDI Mapping Preset",
                   "Save current project MIDI mappings to the internal preset folder and optionally to an absolute file "
@@ -131,11 +132,12 @@ void registerMidiMappingTools(McpToolCatalogue& catalogue)
                                               { "path", stringSchema("Optional absolute .nolkmidimap file path to also "
                                                                      "write") } }),
                                { "name" }),
-                  false, handlers::saveMidiMappingPreset(catalogue.service));
+                  changesState, handlers::saveMidiMappingPreset(catalogue.service));
     catalogue.add("nolk_remove_midi_mapping_preset", "Remove MIDI Mapping Preset",
                   "Remove one internally saved MIDI mapping preset. This does not delete any user-exported preset "
                   "file.",
-                  objectSchema(json::object({ { "name", stringSchema("Internal preset name") } }), { "name" }), false,
+                  objectSchema(json::object({ { "name", stringSchema("Internal preset name") } }), { "name" }),
+                  changesState,
                   handlers::removeMidiMappingPreset(catalogue.service));
     catalogue.add("nolk_load_midi_mapping_preset", "Load MIDI Mapping Preset",
                   "Load MIDI mappings from an internal preset name or an absolute preset path. A path import is copied "
@@ -144,7 +146,7 @@ void registerMidiMappingTools(McpToolCatalogue& catalogue)
                       { { "name", stringSchema("Internal preset name, or name for the imported path") },
                         { "path", stringSchema("Optional absolute preset file path to import and load") },
                         { "expectedGeneration", expectedGenerationSchema() } })),
-                  false, handlers::loadMidiMappingPreset(catalogue.service));
+                  changesState, handlers::loadMidiMappingPreset(catalogue.service));
 }
 } // namespace
 

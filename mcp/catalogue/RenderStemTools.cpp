@@ -16,7 +16,7 @@ void registerRenderTools(McpToolCatalogue& catalogue)
                   "renders include detected reverb/delay tail; LOOP renders are exact. 16/24-bit WAV and MP3 masters pass "
                   "playback's output safety stage (32-bit float files do not). Returns written file paths with the "
                   "mix's peak, the written peak and whether the master was limited.",
-                  objectSchema(renderOptionProperties()), false, handlers::renderSongMaster(catalogue.service));
+                  objectSchema(renderOptionProperties()), changesState, handlers::renderSongMaster(catalogue.service));
 
     // A properties object of its own, so the master tool's never receives "stems".
     auto stemsProperties = renderOptionProperties();
@@ -41,7 +41,8 @@ void registerRenderTools(McpToolCatalogue& catalogue)
                   "should use nolk_get_project_state groups/pads globalPadIndex and muteGroup to group muted pads "
                   "into one stem when needed. Render one stem per call to avoid message-thread timeouts. Returns "
                   "written file paths.",
-                  objectSchema(stemsProperties, { "stems" }), false, handlers::renderSongStems(catalogue.service));
+                  objectSchema(stemsProperties, { "stems" }),
+                  changesState, handlers::renderSongStems(catalogue.service));
 }
 
 // The arguments of a separation request; the tool and its alias place this one object.
@@ -81,23 +82,23 @@ void registerStemSeparationTools(McpToolCatalogue& catalogue)
                   "plus range/startTick/endTick. The call returns immediately with a jobId; poll "
                   "nolk_get_stem_separation_job while upload, split, polling, download and import run "
                   "asynchronously.",
-                  objectSchema(separationProperties, { "stem" }), false,
+                  objectSchema(separationProperties, { "stem" }), changesState,
                   handlers::SeparateTimelineStemHandler { service });
     catalogue.add("nolk_get_stem_separation_job", "Get Stem Separation Job",
                   "Read a LALAL.AI timeline stem separation job returned by nolk_separate_timeline_stem. If jobId is "
                   "omitted, returns the latest stem separation job for this desktop session.",
-                  optionalStemJobIdSchema(), true, handlers::getStemSeparationJob(catalogue.service));
+                  optionalStemJobIdSchema(), readsOnly, handlers::getStemSeparationJob(catalogue.service));
     catalogue.add("nolk_cancel_stem_separation_job", "Cancel Stem Separation Job",
                   "Cancel a running LALAL.AI timeline stem separation job. If jobId is omitted, cancels the current "
                   "stem separation job, matching the overlay CANCEL button.",
-                  optionalStemJobIdSchema(), false, handlers::cancelStemSeparationJob(catalogue.service));
+                  optionalStemJobIdSchema(), changesState, handlers::cancelStemSeparationJob(catalogue.service));
     catalogue.add("nolk_request_stem_separation", "Request Stem Separation",
                   "Compatibility alias for nolk_separate_timeline_stem. Prefer nolk_separate_timeline_stem for new "
                   "agents because it exposes audioTrackId/range and importBackTrack.",
-                  objectSchema(separationProperties, { "stem" }), false,
+                  objectSchema(separationProperties, { "stem" }), changesState,
                   handlers::SeparateTimelineStemHandler { service });
     catalogue.add("nolk_cancel_stem_separation", "Cancel Stem Separation",
-                  "Compatibility alias for nolk_cancel_stem_separation_job.", emptyPropertiesSchema(), false,
+                  "Compatibility alias for nolk_cancel_stem_separation_job.", emptyPropertiesSchema(), changesState,
                   handlers::CancelStemSeparationHandler { service });
 }
 } // namespace

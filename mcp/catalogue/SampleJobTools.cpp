@@ -42,16 +42,16 @@ void registerPadSampleJobTools(McpToolCatalogue& catalogue)
     catalogue.add("nolk_truncate_pad", "Truncate Pad Sample",
                   "Start an asynchronous destructive TRUNCATE for a sampled pad. Returns a jobId; poll "
                   "nolk_get_job_status until the job leaves running. On success it is undoable as 'TRUNCATE SAMPLE'.",
-                  padJobSchema(), false, handlers::truncatePad(catalogue.service));
+                  padJobSchema(), changesState, handlers::truncatePad(catalogue.service));
     catalogue.add("nolk_normalize_pad", "Normalize Pad Sample",
                   "Start an asynchronous destructive NORMALIZE for a sampled pad. Returns a jobId; poll "
                   "nolk_get_job_status until the job leaves running. On success it is undoable as 'NORMALIZE "
                   "SAMPLE'.",
-                  padJobSchema(), false, handlers::normalizePad(catalogue.service));
+                  padJobSchema(), changesState, handlers::normalizePad(catalogue.service));
     catalogue.add("nolk_analyze_pad_sample", "Analyze Pad Sample",
                   "Start an asynchronous non-destructive ANALYZE for a sampled pad. The action estimates BPM and key, "
                   "stores the result on the pad sample, and is undoable.",
-                  padJobSchema(), false, handlers::analyzePadSample(catalogue.service));
+                  padJobSchema(), changesState, handlers::analyzePadSample(catalogue.service));
     catalogue.add("nolk_set_pad_sample_bpm", "Set Pad Sample BPM",
                   "Manually set the stored BPM analysis value for a sampled pad. This matches double-click editing "
                   "the BPM value in Pad Details and is undoable.",
@@ -60,12 +60,12 @@ void registerPadSampleJobTools(McpToolCatalogue& catalogue)
                                               { "bpm", numberSchema(20.0, 320.0, "Manual BPM value") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "groupIndex", "padIndex", "bpm" }),
-                  false,
+                  changesState,
                   handlers::setPadSampleBpm(catalogue.service));
     catalogue.add("nolk_resample_pad", "Resample Pad Sample",
                   "Start an asynchronous destructive RESAMPLE for a sampled pad. Returns a jobId; poll "
                   "nolk_get_job_status until the job leaves running. On success it is undoable as 'RESAMPLE SAMPLE'.",
-                  padJobSchema(), false, handlers::resamplePad(catalogue.service));
+                  padJobSchema(), changesState, handlers::resamplePad(catalogue.service));
     catalogue.add(
         "nolk_stretch_pad", "Stretch Pad Sample",
         "Start an asynchronous destructive STRETCH edit for a sampled pad's current START/END region, rendering it "
@@ -77,7 +77,7 @@ void registerPadSampleJobTools(McpToolCatalogue& catalogue)
                                       numberSchema(0.25, 256.0, "Stretch target length in quarter-note beats") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "groupIndex", "padIndex", "targetBeats" }),
-        false, handlers::stretchPad(catalogue.service));
+        changesState, handlers::stretchPad(catalogue.service));
 }
 
 void registerAudioClipJobTools(McpToolCatalogue& catalogue)
@@ -93,7 +93,7 @@ void registerAudioClipJobTools(McpToolCatalogue& catalogue)
                                       integerSchema(1, maxToolInteger, "Target clip length in ticks") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioClipId", "timelineStartTick", "timelineLengthTicks" }),
-        false, handlers::stretchAudioClip(catalogue.service));
+        changesState, handlers::stretchAudioClip(catalogue.service));
     catalogue.add(
         "nolk_bend_audio_clip", "Bend Audio Clip",
         "Start an asynchronous offline BEND edit for one SONG timeline audio clip. sourceTimelineTick selects the "
@@ -108,7 +108,7 @@ void registerAudioClipJobTools(McpToolCatalogue& catalogue)
                                                     "Target timeline position for that source point") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioClipId", "sourceTimelineTick", "targetTimelineTick" }),
-        false, handlers::bendAudioClip(catalogue.service));
+        changesState, handlers::bendAudioClip(catalogue.service));
     catalogue.add("nolk_set_audio_clip_reverse", "Set Audio Clip Reverse",
                   "Set or toggle REVERSE for one SONG timeline audio clip. Use audioClipId values from "
                   "nolk_get_project_state.audioClips or timelineItems where kind is audio_clip. When reverse is "
@@ -117,7 +117,7 @@ void registerAudioClipJobTools(McpToolCatalogue& catalogue)
                                               { "reverse", booleanSchema("Desired reverse state; omit to toggle") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "audioClipId" }),
-                  false, handlers::setAudioClipReverse(catalogue.service));
+                  changesState, handlers::setAudioClipReverse(catalogue.service));
 }
 
 void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
@@ -129,7 +129,7 @@ void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
                   "Render one song timeline audio clip to a temporary file and detect silence ranges. Use audioClipId "
                   "values from nolk_get_project_state.audioClips. removableSilences are already padded and can be "
                   "removed by nolk_remove_silence_from_audio_clip.",
-                  objectSchema(analysis, { "audioClipId" }), true,
+                  objectSchema(analysis, { "audioClipId" }), readsOnly,
                   handlers::analyzeAudioClipSilence(catalogue.service));
 
     auto clipRemoval = withSilenceSettings(json::object({ { "audioClipId", audioClipIdSchema() } }));
@@ -138,7 +138,7 @@ void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
                   "Detect and remove silence ranges from one song timeline audio clip. This returns a jobId using the "
                   "same MCP job status shape as the other destructive audio tools. Undoable as 'Remove silence from "
                   "AUDIO CLIP N'.",
-                  objectSchema(clipRemoval, { "audioClipId" }), false,
+                  objectSchema(clipRemoval, { "audioClipId" }), changesState,
                   handlers::removeSilenceFromAudioClip(catalogue.service));
 
     auto trackRemoval = withSilenceSettings(
@@ -147,14 +147,14 @@ void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
     catalogue.add("nolk_remove_silence_from_audio_track", "Remove Silence From Audio Track",
                   "Detect and remove silence ranges from every current clip routed to one audio track. Use "
                   "audioTrackId values from nolk_get_project_state.audioTracks. Undoable as one project gesture.",
-                  objectSchema(trackRemoval, { "audioTrackId" }), false,
+                  objectSchema(trackRemoval, { "audioTrackId" }), changesState,
                   handlers::removeSilenceFromAudioTrack(catalogue.service));
 
     catalogue.add("nolk_get_job_status", "Get Job Status",
                   "Read the current status of an asynchronous MCP job returned by audio tools such as "
                   "nolk_truncate_pad, nolk_normalize_pad, nolk_analyze_pad_sample, nolk_resample_pad, "
                   "nolk_stretch_pad, nolk_stretch_audio_clip, nolk_bend_audio_clip, or the remove-silence tools.",
-                  objectSchema(json::object({ { "jobId", stringSchema() } }), { "jobId" }), true,
+                  objectSchema(json::object({ { "jobId", stringSchema() } }), { "jobId" }), readsOnly,
                   handlers::getJobStatus(catalogue.service));
 }
 } // namespace

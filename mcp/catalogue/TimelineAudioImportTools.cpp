@@ -34,7 +34,7 @@ void registerTimelineAudioImportTools(McpToolCatalogue& catalogue)
     catalogue.add("nolk_browser_add_audio_to_song_timeline", "Add Browser Audio To Song Timeline",
                   "Import an audio file to the SONG timeline by path. If a new track is created, its mono/stereo "
                   "mode is inferred from the file metadata. Undoable as a project edit.",
-                  singleFileImportSchema(), false, handlers::addAudioToSongTimeline(catalogue.service));
+                  singleFileImportSchema(), changesState, handlers::addAudioToSongTimeline(catalogue.service));
     catalogue.add("nolk_browser_add_audio_files_to_song_timeline", "Add Browser Audio Files To Song Timeline",
                   "Import multiple audio files to the SONG timeline by path. Creates one new audio track per file, "
                   "all starting at the same timelineStartTick. Undoable as one project edit.",
@@ -44,12 +44,12 @@ void registerTimelineAudioImportTools(McpToolCatalogue& catalogue)
                                               { "timelineStartTick", timelineStartTickSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "paths" }),
-                  false, handlers::addAudioFilesToSongTimeline(catalogue.service));
+                  changesState, handlers::addAudioFilesToSongTimeline(catalogue.service));
     catalogue.add("nolk_timeline_create_audio_clip", "Timeline Create Audio Clip",
                   "Import an audio file as a desktop DAW timeline audio clip. Alias of the browser audio timeline "
                   "import, named for automation that works with timelineItems. If a new track is created, its "
                   "mono/stereo mode is inferred from the file metadata.",
-                  singleFileImportSchema(), false, handlers::createTimelineAudioClip(catalogue.service));
+                  singleFileImportSchema(), changesState, handlers::createTimelineAudioClip(catalogue.service));
 }
 
 } // namespace nolk::mcp

@@ -11,7 +11,7 @@ void registerTimelineEraseTool(McpToolCatalogue& catalogue)
     catalogue.add("nolk_erase_timeline_item", "Erase Timeline Item",
                   "Erase one desktop DAW timeline item, matching the ERASE tool behavior from the timeline UI. kind "
                   "must be sequence_block, pad_clip, audio_clip, or midi_clip.",
-                  timelineItemAddressSchema(catalogue), false,
+                  timelineItemAddressSchema(catalogue), changesState,
                   handlers::eraseTimelineItem(catalogue.service));
 }
 

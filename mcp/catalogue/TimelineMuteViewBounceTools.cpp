@@ -39,7 +39,7 @@ void registerClipMuteTools(McpToolCatalogue& catalogue)
                                                                        "them") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "muted" }),
-                  false, handlers::setAudioClipMute(catalogue.service));
+                  changesState, handlers::setAudioClipMute(catalogue.service));
     catalogue.add("nolk_set_midi_clip_mute", "Set MIDI Clip Mute",
                   "Mute or unmute one or more SONG timeline MIDI clips. This affects only the clip objects, not the "
                   "instrument track mute state. Undoable as a timeline edit.",
@@ -52,7 +52,7 @@ void registerClipMuteTools(McpToolCatalogue& catalogue)
                                                                        "them") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "muted" }),
-                  false, handlers::setMidiClipMute(catalogue.service));
+                  changesState, handlers::setMidiClipMute(catalogue.service));
 }
 
 void registerTimelineViewTools(McpToolCatalogue& catalogue)
@@ -63,7 +63,7 @@ void registerTimelineViewTools(McpToolCatalogue& catalogue)
         "or draw. This matches the SELECT/CUT/ERASE/LISTEN/BEND/DRAW toolbar buttons and keyboard shortcuts.",
         objectSchema(json::object({ { "tool", stringEnumSchema({ "select", "cut", "erase", "listen", "bend", "draw" }) } }),
                      { "tool" }),
-        false);
+        changesState);
     // An empty arguments object satisfies the schema; the hook refuses it.
     catalogue.addDesktopHookTool(
         "nolk_set_timeline_waveform_lod", "Set Timeline Waveform LOD",
@@ -74,15 +74,15 @@ void registerTimelineViewTools(McpToolCatalogue& catalogue)
         objectSchema(json::object({ { "lodOnMovement", plainSchema("boolean") },
                                     { "lodOnAudioClipEdit", plainSchema("boolean") },
                                     { "lodOnPlay", plainSchema("boolean") } })),
-        false);
+        changesState);
     catalogue.addDesktopHookTool("nolk_clear_timeline_mutes", "Clear Timeline Mutes",
                                  "Turn off MUTE for every muted group, pad, and audio track shown in the SONG timeline "
                                  "sidebar. This matches the header M button and is undoable as one project action.",
-                                 guardOnlySchema(), false);
+                                 guardOnlySchema(), changesState);
     catalogue.addDesktopHookTool("nolk_clear_timeline_solos", "Clear Timeline Solos",
                                  "Turn off SOLO for every soloed group, pad, and audio track shown in the SONG timeline "
                                  "sidebar. This matches the header S button and is undoable as one project action.",
-                                 guardOnlySchema(), false);
+                                 guardOnlySchema(), changesState);
 }
 
 void registerRecordingTools(McpToolCatalogue& catalogue)
@@ -93,7 +93,7 @@ void registerRecordingTools(McpToolCatalogue& catalogue)
         "inputSources (device stereo/mono channels plus SYSTEM AUDIO), systemAudioCapture status, "
         "hardwareInputRequired/hardwareInputActive, and whether a recording is currently running. Combine with "
         "nolk_transport (record_arm + play, SONG target) to record.",
-        noArgumentsSchema(), true);
+        noArgumentsSchema(), readsOnly);
     catalogue.addDesktopHookTool(
         "nolk_set_audio_track_record_arm", "Set Audio Track Record Arm",
         "Arm or disarm an audio track for timeline input recording (the REC dot in the sidebar). When armed is true, "
@@ -103,7 +103,7 @@ void registerRecordingTools(McpToolCatalogue& catalogue)
         objectSchema(json::object({ { "audioTrackId", integerSchema(1, maxToolInteger, "Audio track id") },
                                     { "armed", plainSchema("boolean") } }),
                      { "audioTrackId", "armed" }),
-        false);
+        changesState);
     catalogue.addDesktopHookTool(
         "nolk_set_audio_track_input", "Set Audio Track Input",
         "Choose which input source records onto an audio track. Prefer sourceId values from "
@@ -118,7 +118,7 @@ void registerRecordingTools(McpToolCatalogue& catalogue)
                              integerSchema(0, 15, "Compatibility: first device input channel of the pair") },
                            { "channelCount", integerSchema(1, 2, "Compatibility: 1 for mono, 2 for stereo") } }),
                      { "audioTrackId" }),
-        false);
+        changesState);
 }
 
 void registerBounceTools(McpToolCatalogue& catalogue)
@@ -134,13 +134,13 @@ void registerBounceTools(McpToolCatalogue& catalogue)
         "track, arms it, respects the desktop count-in setting, and records the dry hardware audio input while "
         "playback runs. This is asynchronous: poll nolk_get_recording_state until recording is false, then refresh "
         "nolk_get_project_state for the created audio clip.",
-        objectSchema(bounceSelectionProperties), false);
+        objectSchema(bounceSelectionProperties), changesState);
     catalogue.add("nolk_bounce_to_new_track", "Bounce Clips To New Track",
                   "Offline-render the given SONG timeline clips (sequence blocks, pad/pattern clips, audio clips, MIDI "
                   "clips) through the full mixer and place the result on a newly created audio track, starting where "
                   "the leftmost clip starts. Source clips are kept. Undoable as one project edit. Ids come from "
                   "nolk_get_project_state / nolk_get_pattern.",
-                  objectSchema(bounceSelectionProperties), false, handlers::bounceToNewTrack(catalogue.service));
+                  objectSchema(bounceSelectionProperties), changesState, handlers::bounceToNewTrack(catalogue.service));
 
     auto inPlaceProperties = bounceSourceProperties();
     auto* inPlace = inPlaceProperties.getDynamicObject();
@@ -151,7 +151,7 @@ void registerBounceTools(McpToolCatalogue& catalogue)
     catalogue.add("nolk_bounce_in_place", "Bounce Clips In Place",
                   "Offline-render the given SONG timeline clips and replace them: the result lands on the given audio "
                   "lane at the leftmost clip's start and the source clips are deleted. Undoable as one project edit.",
-                  objectSchema(inPlaceProperties, { "destinationAudioLaneId" }), false,
+                  objectSchema(inPlaceProperties, { "destinationAudioLaneId" }), changesState,
                   handlers::bounceInPlace(catalogue.service));
 }
 } // namespace

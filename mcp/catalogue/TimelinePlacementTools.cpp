@@ -41,11 +41,11 @@ void registerTimelinePlacementTools(McpToolCatalogue& catalogue)
                   "provided, the first clip set is placed exactly there and repeats follow sequentially. If "
                   "omitted, clips are appended to the end of the full DAW arrangement. Undoable as a project edit "
                   "and activates SONG.",
-                  patternClipsSchema("Exact SONG timeline start tick for the first clip set"), false, handlers::songAddPatternBlock(catalogue.service));
+                  patternClipsSchema("Exact SONG timeline start tick for the first clip set"), changesState, handlers::songAddPatternBlock(catalogue.service));
     catalogue.add("nolk_timeline_create_pattern_clips", "Timeline Create Pattern Clips",
                   "Create detached pattern clips on the desktop DAW timeline. Prefer this over the legacy "
                   "nolk_song_add_pattern_block name.",
-                  patternClipsSchema("Exact timeline start tick for the first clip set"), false, handlers::songAddPatternBlock(catalogue.service));
+                  patternClipsSchema("Exact timeline start tick for the first clip set"), changesState, handlers::songAddPatternBlock(catalogue.service));
     catalogue.add("nolk_song_add_sequence_block", "Add Sequence Block To Song",
                   "Create one or more optional sequence-block timeline items from a sequence. If timelineStartTick "
                   "is provided, the first block is placed exactly there and repeats follow sequentially. If "
@@ -53,11 +53,11 @@ void registerTimelinePlacementTools(McpToolCatalogue& catalogue)
                   "nolk_get_project_state.sequences is empty, call nolk_create_sequence and "
                   "nolk_sequence_assign_pattern first; this tool does not auto-create the source sequence. Undoable "
                   "as a project edit and activates SONG.",
-                  sequenceBlockSchema("Exact SONG timeline start tick for the first block"), false, handlers::songAddSequenceBlock(catalogue.service));
+                  sequenceBlockSchema("Exact SONG timeline start tick for the first block"), changesState, handlers::songAddSequenceBlock(catalogue.service));
     catalogue.add("nolk_timeline_create_sequence_block", "Timeline Create Sequence Block",
                   "Create an optional sequence-block timeline item from a sequence. Desktop timeline playback does "
                   "not require sequence blocks.",
-                  sequenceBlockSchema("Exact timeline start tick for the first block"), false, handlers::songAddSequenceBlock(catalogue.service));
+                  sequenceBlockSchema("Exact timeline start tick for the first block"), changesState, handlers::songAddSequenceBlock(catalogue.service));
     catalogue.add(
         "nolk_timeline_move_item", "Timeline Move Item",
         "Move one desktop DAW timeline item. kind must be sequence_block, pad_clip, audio_clip, or midi_clip. For "
@@ -71,11 +71,11 @@ void registerTimelinePlacementTools(McpToolCatalogue& catalogue)
                                                     "Optional destination audio lane for audio_clip") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "kind", "itemId", "timelineStartTick" }),
-        false, handlers::moveTimelineItem(catalogue.service));
+        changesState, handlers::moveTimelineItem(catalogue.service));
     catalogue.add("nolk_timeline_delete_item", "Timeline Delete Item",
                   "Delete one desktop DAW timeline item. kind must be sequence_block, pad_clip, audio_clip, or "
                   "midi_clip.",
-                  timelineItemAddressSchema(catalogue), false, handlers::deleteTimelineItem(catalogue.service));
+                  timelineItemAddressSchema(catalogue), changesState, handlers::deleteTimelineItem(catalogue.service));
 }
 
 } // namespace nolk::mcp

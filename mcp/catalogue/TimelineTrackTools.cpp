@@ -36,11 +36,11 @@ void registerTrackCreationTools(McpToolCatalogue& catalogue)
                                                                                 "Track channel mode. Defaults to "
                                                                                 "stereo.") },
                                               { "expectedGeneration", expectedGenerationSchema() } })),
-                  false, handlers::addAudioTrack(catalogue.service));
+                  changesState, handlers::addAudioTrack(catalogue.service));
     catalogue.add("nolk_add_instrument_track", "Add Instrument Track",
                   "Create a new SONG timeline instrument track. It has its own mixer channel and can share VST "
                   "instruments with pad instrument sources via sharedInstanceId. Undoable as a project edit.",
-                  objectSchema(json::object({ { "expectedGeneration", expectedGenerationSchema() } })), false,
+                  objectSchema(json::object({ { "expectedGeneration", expectedGenerationSchema() } })), changesState,
                   handlers::addInstrumentTrack(catalogue.service));
     catalogue.add("nolk_duplicate_timeline_track", "Duplicate Timeline Track",
                   "Duplicate an audio or MIDI/instrument track directly below the source track. Audio tracks copy "
@@ -48,7 +48,7 @@ void registerTrackCreationTools(McpToolCatalogue& catalogue)
                   "MIDI/instrument tracks copy mixer state, inserts, automation, MIDI clips and notes, while the "
                   "assigned instrument remains the same shared instance by sharedInstanceId. Undoable as a project "
                   "edit.",
-                  oneTrackSchema("Timeline audioTrackId from nolk_get_project_state.audioTracks"), false,
+                  oneTrackSchema("Timeline audioTrackId from nolk_get_project_state.audioTracks"), changesState,
                   handlers::duplicateTimelineTrack(catalogue.service));
 }
 
@@ -70,11 +70,11 @@ void registerInstrumentTrackTools(McpToolCatalogue& catalogue)
                                                       { "additionalProperties", true } }) },
                            { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioTrackId" }),
-        false, handlers::setInstrumentTrackInput(catalogue.service));
+        changesState, handlers::setInstrumentTrackInput(catalogue.service));
     catalogue.add("nolk_open_instrument_track_editor", "Open Instrument Track Editor",
                   "Open the VST instrument editor window for a SONG timeline instrument track that has an assigned "
                   "instrument.",
-                  oneTrackSchema(instrumentTrackFromProjectState), false,
+                  oneTrackSchema(instrumentTrackFromProjectState), changesState,
                   handlers::openInstrumentTrackEditor(catalogue.service));
     // Arming is UI state, not project data: no generation guard.
     catalogue.addDesktopHookTool(
@@ -84,7 +84,7 @@ void registerInstrumentTrackTools(McpToolCatalogue& catalogue)
         objectSchema(json::object({ { "audioTrackId", trackIdSchema("Instrument track id") },
                                     { "armed", plainSchema("boolean") } }),
                      { "audioTrackId", "armed" }),
-        false);
+        changesState);
     catalogue.add(
         "nolk_set_instrument_track_midi_input_source", "Set Instrument Track MIDI Input Source",
         "Choose where recorded MIDI comes from for an instrument track. Use midiInputSourceId values from "
@@ -96,10 +96,10 @@ void registerInstrumentTrackTools(McpToolCatalogue& catalogue)
                                                    "empty means all MIDI + keyboard") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioTrackId", "midiInputSourceId" }),
-        false, handlers::setInstrumentTrackMidiInputSource(catalogue.service));
+        changesState, handlers::setInstrumentTrackMidiInputSource(catalogue.service));
     catalogue.add("nolk_delete_instrument_track", "Delete Instrument Track",
                   "Delete an instrument track from the SONG timeline and mixer. Undoable as a project edit.",
-                  oneTrackSchema("Instrument track id"), false,
+                  oneTrackSchema("Instrument track id"), changesState,
                   handlers::deleteInstrumentTrack(catalogue.service));
 }
 
@@ -114,7 +114,7 @@ void registerClipConversionAndRenameTools(McpToolCatalogue& catalogue)
                                                                                  "nolk_get_project_state.timelineItems") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "audioClipId" }),
-                  false, handlers::separateAudioClipLeftRight(catalogue.service));
+                  changesState, handlers::separateAudioClipLeftRight(catalogue.service));
     catalogue.add(
         "nolk_extract_audio_clip_to_midi", "Extract Audio Clip To MIDI",
         "Analyze one SONG timeline audio clip and write the detected notes into a new instrument track with a new "
@@ -127,11 +127,11 @@ void registerClipConversionAndRenameTools(McpToolCatalogue& catalogue)
                                     { "mode", stringEnumSchema({ "drums", "chords", "melody" }) },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioClipId", "mode" }),
-        false, handlers::extractAudioClipToMidi(catalogue.service));
+        changesState, handlers::extractAudioClipToMidi(catalogue.service));
     catalogue.add("nolk_cancel_audio_midi_extraction", "Cancel Audio MIDI Extraction",
                   "Cancel the active desktop timeline EXTRACT audio-to-MIDI job, matching the UI CANCEL button shown "
                   "while extraction is running.",
-                  emptyPropertiesSchema(), false, handlers::cancelAudioMidiExtraction(catalogue.service));
+                  emptyPropertiesSchema(), changesState, handlers::cancelAudioMidiExtraction(catalogue.service));
     catalogue.add("nolk_rename_audio_track", "Rename Audio Track",
                   "Rename an existing audio track. Use audioTrackId values from nolk_get_project_state. Undoable as a "
                   "project edit.",
@@ -139,7 +139,7 @@ void registerClipConversionAndRenameTools(McpToolCatalogue& catalogue)
                                               { "name", stringSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "audioTrackId", "name" }),
-                  false, handlers::renameAudioTrack(catalogue.service));
+                  changesState, handlers::renameAudioTrack(catalogue.service));
 }
 } // namespace
 

@@ -148,7 +148,7 @@ ToolHandler setAudioClipReverse(DesktopMcpService& service)
 
             auto& session = service.projectSession();
             runtime::EngineSessionSequencer sequencer(engine);
-            session.markSequencerStateDirty(sequencer, false);
+            session.markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
             if (session.getActivePlaybackTarget().isSong())
                 engine.refreshSequencerPlaybackArrangementSongSnapshot();
 

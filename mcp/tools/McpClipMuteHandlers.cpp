@@ -57,15 +57,23 @@ bool applyMidiClipMutes(DesktopMcpService& service, const std::set<std::uint64_t
     if (changed)
     {
         runtime::EngineSessionSequencer sequencer(engine);
-        service.projectSession().markSequencerStateDirty(sequencer, false);
+        service.projectSession().markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
     }
     return changed;
 }
 
-constexpr ClipKind audioClips { "audioClipIds", "audioClipId", "timeline audio clip", " timeline audio clips",
-                                audioClipExists, applyAudioClipMutes };
-constexpr ClipKind midiClips { "midiClipIds", "midiClipId", "timeline MIDI clip", " timeline MIDI clips",
-                               midiClipExists, applyMidiClipMutes };
+constexpr ClipKind audioClips { .idListName = "audioClipIds",
+                                .singleIdName = "audioClipId",
+                                .oneClipWords = "timeline audio clip",
+                                .severalClipsWords = " timeline audio clips",
+                                .exists = audioClipExists,
+                                .apply = applyAudioClipMutes };
+constexpr ClipKind midiClips { .idListName = "midiClipIds",
+                               .singleIdName = "midiClipId",
+                               .oneClipWords = "timeline MIDI clip",
+                               .severalClipsWords = " timeline MIDI clips",
+                               .exists = midiClipExists,
+                               .apply = applyMidiClipMutes };
 
 ToolHandler clipMuteHandler(DesktopMcpService& service, const ClipKind& kind)
 {

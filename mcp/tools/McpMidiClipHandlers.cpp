@@ -89,7 +89,7 @@ juce::var runArrangementEdit(DesktopMcpService& service, const juce::String& ste
         auto& session = service.projectSession();
         auto& engine = service.audioEngine();
         runtime::EngineSessionSequencer sequencer(engine);
-        session.markSequencerStateDirty(sequencer, false);
+        session.markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
         if (session.getActivePlaybackTarget().isSong())
             engine.refreshSequencerPlaybackArrangementSongSnapshot();
 

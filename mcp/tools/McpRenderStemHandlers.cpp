@@ -48,12 +48,16 @@ juce::String optionalJobId(const juce::var& arguments)
 
 ToolHandler renderSongMaster(DesktopMcpService& service)
 {
-    return StagedToolHandler { [&service](const juce::var& arguments) { return service.prepareSongMasterRender(arguments); } };
+    return StagedToolHandler { .prepare = [&service](const juce::var& arguments) {
+        return service.prepareSongMasterRender(arguments);
+    } };
 }
 
 ToolHandler renderSongStems(DesktopMcpService& service)
 {
-    return StagedToolHandler { [&service](const juce::var& arguments) { return service.prepareSongStemsRender(arguments); } };
+    return StagedToolHandler { .prepare = [&service](const juce::var& arguments) {
+        return service.prepareSongStemsRender(arguments);
+    } };
 }
 
 juce::var SeparateTimelineStemHandler::operator()(const juce::var& arguments) const

@@ -64,7 +64,7 @@ bool muteMidiClips(DesktopMcpService& service, const std::set<std::uint64_t>& mi
     if (changed)
     {
         runtime::EngineSessionSequencer sequencer(engine);
-        service.projectSession().markSequencerStateDirty(sequencer, false);
+        service.projectSession().markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
     }
     return changed;
 }
@@ -162,7 +162,7 @@ ToolHandler bounceInPlace(DesktopMcpService& service)
 
             deleteBouncedSources(arrangement, request);
             runtime::EngineSessionSequencer sequencer(service.audioEngine());
-            service.projectSession().markSequencerStateDirty(sequencer, false);
+            service.projectSession().markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
             refreshSongWhenItPlays(service);
 
             return json::object({ { "ok", true },

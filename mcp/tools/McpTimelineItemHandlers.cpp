@@ -100,7 +100,7 @@ juce::var editArrangement(desktop::DesktopMcpService& service, const juce::Strin
     return desktop::runInUndoGesture(std::move(gesture), [&] {
         auto& session = service.projectSession();
         runtime::EngineSessionSequencer sequencer(service.audioEngine());
-        session.markSequencerStateDirty(sequencer, false);
+        session.markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
         // The playback target stays what it was; only a playing song needs the new layout.
         if (session.getActivePlaybackTarget().isSong())
             service.audioEngine().refreshSequencerPlaybackArrangementSongSnapshot();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -71,6 +72,33 @@ TEST(PrefetchedSampleDecodes, DecodesEachFileOnceAndAnswersWithIt)
     }
     EXPECT_NE(decoder(later, 48000).audio, nullptr);
     EXPECT_EQ(decoder(text, 48000).audio, nullptr);
+}
+
+// The stop is asked by every decoding thread before each block: once it says stop, no file
+// decodes further and what was cut short is left out.
+TEST(PrefetchedSampleDecodes, AStopLeavesWhatIsNotDecodedYetOut)
+{
+    nolk::test::TemporaryFolder folder;
+    std::vector<juce::File> files;
+    for (int index = 0; index < 12; ++index)
+    {
+        nolk::test::GeneratedAudio audio;
+        audio.numChannels = 1;
+        audio.numFrames = (1 << 16) + 1; // two decode blocks
+        audio.sample = [](int, std::int64_t) { return 0.25f; };
+        files.push_back(folder.file("long-" + juce::String(index) + ".wav"));
+        ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(files.back(), audio));
+    }
+
+    std::atomic<int> asked { 0 };
+    PrefetchedSampleDecodes prefetched(1 << 20);
+    prefetched.decode(files, [&asked] { return ++asked > 4; });
+    EXPECT_LE(prefetched.decodedFileCount(), 2u) << "four blocks were allowed, two per file";
+    EXPECT_LE(asked.load(), 4 + 12) << "each file asks once more at most";
+
+    PrefetchedSampleDecodes unstopped(1 << 20);
+    unstopped.decode(files, [] { return false; });
+    EXPECT_EQ(unstopped.decodedFileCount(), 12u);
 }
 
 // --- The stub devices ---------------------------------------------------------------------
@@ -386,17 +414,28 @@ TEST_F(OfflineArrangementRunTest, EveryRefusalLeavesNoFile)
 
 TEST_F(OfflineArrangementRunTest, AStopInScopeEndsTheRunBetweenBlocksAndLeavesNoFile)
 {
-    int asked = 0;
+    // Asked before each of the clip's two decode blocks, once the clips are decoded, then before
+    // each block of the range and of the tail: the stop ends the run at the question it answers.
+    const struct
     {
-        // Stops at the 20th block of the range, and in the tail when the range is done.
-        const ScopedOfflineRenderStop stop([&asked] { return ++asked >= 20; });
+        const char* description;
+        int stopAt;
+    } cases[] = {
+        { "while the clip decodes", 2 },
+        { "once the clip is decoded", 3 },
+        { "in the range", 20 },
+    };
+    for (const auto& c : cases)
+    {
+        int asked = 0;
+        const ScopedOfflineRenderStop stop([&asked, &c] { return ++asked >= c.stopAt; });
         auto run = makeRun(384);
         const auto stopped = OfflineRenderer().renderArrangement(*run);
-        EXPECT_FALSE(stopped.ok);
-        EXPECT_EQ(stopped.message, "The render was stopped.");
-        EXPECT_EQ(asked, 20);
+        EXPECT_FALSE(stopped.ok) << c.description;
+        EXPECT_EQ(stopped.message, "The render was stopped.") << c.description;
+        EXPECT_EQ(asked, std::max(c.stopAt, 3)) << c.description << ": asked no more after the stop";
+        EXPECT_TRUE(rendered().isEmpty()) << c.description;
     }
-    EXPECT_TRUE(rendered().isEmpty());
 
     // Out of scope, and on another thread, nothing stops.
     const ScopedOfflineRenderStop always([] { return true; });

@@ -18,8 +18,9 @@ using namespace nolk::desktop;
 class DesktopControllerDetachedWorkspaceTest : public nolk::test::DesktopControllerFixture
 {
 protected:
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    std::vector<juce::String> undoNames() { return impl().core->undoService.undoNamesNewestFirst(); }
+    std::vector<juce::String> undoNames() { return Access::core(impl()).undoService.undoNamesNewestFirst(); }
     juce::String storedSetting(const char* key) { return readBack()->getValue(key); }
 
     std::unique_ptr<DesktopPlayerComponent> controller = makeController({});
@@ -27,7 +28,7 @@ protected:
 
 TEST_F(DesktopControllerDetachedWorkspaceTest, PageChoicesAreNamedStepsThatUndoIntoTheSettings)
 {
-    auto& state = impl().workspaceWindowState;
+    auto& state = Access::workspaceWindowState(impl());
     ASSERT_EQ(state.leftPage, Page::MIXER);
 
     impl().setWorkspacePanePageFromUi(DesktopWorkspacePane::top, Page::MIXER);
@@ -62,7 +63,7 @@ TEST_F(DesktopControllerDetachedWorkspaceTest, PageChoicesAreNamedStepsThatUndoI
 
 TEST_F(DesktopControllerDetachedWorkspaceTest, ASplitIsOneStepWhenItMovedMoreThanAThousandth)
 {
-    auto& state = impl().workspaceWindowState;
+    auto& state = Access::workspaceWindowState(impl());
     impl().setDetachedWorkspaceSplitRatioFromUi(0.5f, 0.5005f);
     EXPECT_TRUE(undoNames().empty());
 
@@ -83,7 +84,7 @@ TEST_F(DesktopControllerDetachedWorkspaceTest, TheContentComesWiredToTheControll
     EXPECT_EQ(content->topHost().getCurrentPage(), Page::MIXER);
     EXPECT_EQ(content->bottomHost().getCurrentPage(), Page::STEPS);
 
-    auto& session = impl().core->session;
+    auto& session = Access::core(impl()).session;
     ASSERT_EQ(session.getTransportSnapshot(), 0);
     content->transportFooter().clickPlay();
     EXPECT_NE(session.getTransportSnapshot(), 0) << "PLAY reaches the controller's transport";
@@ -117,7 +118,7 @@ TEST_F(DesktopControllerDetachedWorkspaceTest, ABrowserStepOfAClosedWindowUndoes
     EXPECT_EQ(storedSetting("desktopBrowser.folderSlot.2"), drums.getFullPathName()) << "nothing changes";
     EXPECT_EQ(undoNames(), std::vector<juce::String> { "Change TOP WORKSPACE to STEPS" });
     ASSERT_TRUE(impl().undoFromUi());
-    EXPECT_EQ(impl().workspaceWindowState.leftPage, Page::MIXER);
+    EXPECT_EQ(Access::workspaceWindowState(impl()).leftPage, Page::MIXER);
 }
 
 } // namespace

@@ -53,10 +53,11 @@ protected:
         window.setVisible(true);
     }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopCrashRecoveryOverlay& card() { return impl().ui->crashRecoveryOverlay; }
-    SettingsModal& dialog() { return *impl().ui->settingsModal; }
-    const DesktopMcpServiceCallbacks& hooks() { return impl().mcpService->getCallbacks(); }
+    DesktopCrashRecoveryOverlay& card() { return Access::ui(impl()).crashRecoveryOverlay; }
+    SettingsModal& dialog() { return *Access::ui(impl()).settingsModal; }
+    const DesktopMcpServiceCallbacks& hooks() { return Access::mcpService(impl())->getCallbacks(); }
 
     void click(juce::Component& target)
     {
@@ -152,7 +153,7 @@ TEST_F(DesktopControllerDiagnosticsTest, TheDiagPageReportsExportsAndClearsOnIts
     diagnostics.start(startupInfo);
     startController();
     impl().openSettingsModal();
-    impl().settingsRefreshers.setPage(8);
+    Access::settingsRefreshers(impl()).setPage(8);
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return dialog().exportSupportBundleButton.isShowing(); }));
 
     click(dialog().exportSupportBundleButton);

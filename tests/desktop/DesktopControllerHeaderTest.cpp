@@ -15,20 +15,21 @@ using namespace nolk::desktop;
 class DesktopControllerHeaderTest : public nolk::test::DesktopControllerFixture
 {
 protected:
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopHeader& header() { return *impl().ui->header; }
+    DesktopHeader& header() { return *Access::ui(impl()).header; }
     nolk::ui::ValueStepperComponent& tempo() { return header().tempoStepper().valueStepper(); }
     nolk::ui::ValueStepperComponent& signature() { return header().signatureStepper().valueStepper(); }
     juce::String tempoShown() { return header().tempoStepper().display().valueText(); }
     juce::String signatureShown() { return header().signatureStepper().display().valueText(); }
-    std::vector<juce::String> undoNames() { return impl().core->undoService.undoNamesNewestFirst(); }
+    std::vector<juce::String> undoNames() { return Access::core(impl()).undoService.undoNamesNewestFirst(); }
 
     std::unique_ptr<DesktopPlayerComponent> controller = makeController({});
 };
 
 TEST_F(DesktopControllerHeaderTest, TheHeaderSitsAtTheTopWithTheProjectTitle)
 {
-    ASSERT_NE(impl().ui->header, nullptr);
+    ASSERT_NE(Access::ui(impl()).header, nullptr);
     EXPECT_EQ(header().getParentComponent(), &DesktopPlayerComponentTestAccess::content(*controller));
     EXPECT_EQ(header().getBounds(), juce::Rectangle<int>(0, 0, 1280, 51)) << "720 / 14";
     EXPECT_EQ(header().title().projectTitle(), "NEW PROJECT");
@@ -78,7 +79,7 @@ TEST_F(DesktopControllerHeaderTest, StepsCycleAndGesturesBecomeNamedSteps)
     EXPECT_TRUE(header().signatureStepper().valueStepper().canStep(-1));
 
     signature().onTextSubmitted("4/4");
-    impl().core->undoService.undoManager.clearUndoHistory();
+    Access::core(impl()).undoService.undoManager.clearUndoHistory();
     ASSERT_TRUE(undoNames().empty());
 
     tempo().onEditGestureStart();
@@ -106,7 +107,7 @@ TEST_F(DesktopControllerHeaderTest, AnArrowStepBecomesOneStepWhenItsGestureTimes
 
 TEST_F(DesktopControllerHeaderTest, TheMcpButtonOpensTheDialogAndAHiddenDialogIsNotRefreshed)
 {
-    auto& modal = impl().ui->mcpModal;
+    auto& modal = Access::ui(impl()).mcpModal;
     EXPECT_FALSE(modal.isVisible());
     impl().refreshMcpModal();
     EXPECT_EQ(modal.connectionInfo(), DesktopMcpConnectionInfo {}) << "hidden: nothing was filled in";

@@ -19,6 +19,7 @@ using namespace nolk::desktop;
 class DesktopControllerMcpBridgeTest : public nolk::test::DesktopControllerFixture
 {
 protected:
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
     void SetUp() override { hooks = impl().makeMcpHookTarget(); }
 
@@ -32,7 +33,8 @@ TEST_F(DesktopControllerMcpBridgeTest, BrowserToolsReachTheMainWindowsBrowserPag
     args->setProperty("query", " kick ");
     const auto result = hooks->handleMcpBrowserTool("search", juce::var(args));
     ASSERT_TRUE(static_cast<bool>(result["ok"])) << juce::JSON::toString(result, true);
-    EXPECT_EQ(impl().ui->lowerWorkspaceHost.browserWorkspace().browserMcpStateResult()["search"].toString(), " kick ");
+    EXPECT_EQ(Access::ui(impl()).lowerWorkspaceHost.browserWorkspace().browserMcpStateResult()["search"].toString(),
+              " kick ");
     EXPECT_EQ(hooks->handleMcpBrowserTool("list", {})["error"].toString(), "Unknown browser MCP tool: list");
 }
 
@@ -49,21 +51,21 @@ TEST_F(DesktopControllerMcpBridgeTest, ALoadIsOneUndoStepBackToTheUnsavedProject
     ASSERT_TRUE(writer.saveCurrentProjectAs("Beta", &writerSequencer).ok);
     const auto beta = writer.getCurrentProjectLocation();
 
-    auto& session = impl().core->session;
-    ASSERT_TRUE(session.setSequencerTempoBpm(impl().core->sessionSequencer, 133.0));
+    auto& session = Access::core(impl()).session;
+    ASSERT_TRUE(session.setSequencerTempoBpm(Access::core(impl()).sessionSequencer, 133.0));
     EXPECT_EQ(hooks->loadProjectFromMcp(beta, false)["error"].toString(),
               "Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway.");
 
     const auto loaded = hooks->loadProjectFromMcp(beta, true);
     ASSERT_TRUE(static_cast<bool>(loaded["ok"])) << juce::JSON::toString(loaded, true);
     EXPECT_EQ(session.getCurrentProjectLocation(), beta);
-    EXPECT_EQ(impl().core->engine->getSequencerTempoBpm(), 140.0);
-    EXPECT_EQ(impl().core->undoService.undoNamesNewestFirst(),
+    EXPECT_EQ(Access::core(impl()).engine->getSequencerTempoBpm(), 140.0);
+    EXPECT_EQ(Access::core(impl()).undoService.undoNamesNewestFirst(),
               std::vector<juce::String> { "Load project " + beta.getFileName() + " from MCP" });
 
     ASSERT_TRUE(impl().undoFromUi());
     EXPECT_EQ(session.getCurrentProjectLocation(), juce::File()) << "unsaved again: a save asks for a name";
-    EXPECT_EQ(impl().core->engine->getSequencerTempoBpm(), 133.0);
+    EXPECT_EQ(Access::core(impl()).engine->getSequencerTempoBpm(), 133.0);
     EXPECT_TRUE(session.isDirty());
 }
 

@@ -127,7 +127,7 @@ TEST_F(DesktopControllerReactionsTest, ANewProjectEndsALearnAndAMappingRunMeantF
     const auto cc = [](int value) {
         return desktop::MidiControlMessage { { domain::MidiControlSourceKind::controller, 2, 7 }, value / 127.0 };
     };
-    auto& learn = impl().midiLearn;
+    auto& learn = Access::midiLearn(impl());
 
     // A learn begun before New binds nothing in the new project.
     impl().beginMidiMapLearn(level, false);
@@ -143,11 +143,11 @@ TEST_F(DesktopControllerReactionsTest, ANewProjectEndsALearnAndAMappingRunMeantF
     ASSERT_EQ(session().midiMappings().size(), 1u);
     learn.handleMidiControlMessage(cc(90));
     ASSERT_TRUE(learn.midiMappingGestureLastValueMs().has_value()) << "the run is open";
-    impl().projectLifecycle->beginNewProject();
-    impl().projectDecisionOverlay.chooseDiscard();
+    Access::projectLifecycle(impl())->beginNewProject();
+    Access::projectDecisionOverlay(impl()).chooseDiscard();
     ASSERT_TRUE(session().midiMappings().empty()) << "the new project is there";
     EXPECT_FALSE(learn.midiMappingGestureLastValueMs().has_value());
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     EXPECT_TRUE(undoNames().empty());
 }
 
@@ -162,13 +162,13 @@ TEST_F(DesktopControllerReactionsTest, TheProjectActionsWaitWhileAProjectOperati
         }
         desktop::SettingsModal& dialog;
         std::vector<std::pair<bool, bool>> seen;
-    } actions(*impl().ui->settingsModal);
+    } actions(*Access::ui(impl()).settingsModal);
     session().addListener(actions);
     ASSERT_TRUE(session().createNewProject(&sequencer()).ok);
     session().removeListener(actions);
     EXPECT_EQ(actions.seen, (std::vector<std::pair<bool, bool>> { { true, false }, { false, true } }))
         << "disabled while New runs, enabled after it";
-    EXPECT_TRUE(impl().ui->settingsModal->saveButton.isEnabled());
+    EXPECT_TRUE(Access::ui(impl()).settingsModal->saveButton.isEnabled());
 }
 
 TEST_F(DesktopControllerReactionsTest, EditBurstsMakeOnePublicationThatPreparesWhenAnyEditAskedForIt)
@@ -230,7 +230,7 @@ TEST_F(DesktopControllerReactionsTest, AMixerChangeAbsorbsAQueuedPublicationAndS
 
     for (const bool insertBeingAdded : { false, true })
     {
-        impl().keepInsertsOnNextMixerChange = insertBeingAdded;
+        Access::keepInsertsOnNextMixerChange(impl()) = insertBeingAdded;
         const auto publishedBefore = publications();
         const int preparedBefore = *pluginPreparations;
         ASSERT_TRUE(setNote(secondPad, insertBeingAdded ? 52 : 51));
@@ -238,7 +238,7 @@ TEST_F(DesktopControllerReactionsTest, AMixerChangeAbsorbsAQueuedPublicationAndS
         ASSERT_TRUE(session().addInsertEffect(runtime::MixerInsertTarget::master(), domain::InsertEffectType::reverb));
         EXPECT_EQ(publications(), publishedBefore + 1) << insertBeingAdded;
         ASSERT_TRUE(dispatchPendingMessages());
-        impl().keepInsertsOnNextMixerChange = false;
+        Access::keepInsertsOnNextMixerChange(impl()) = false;
 
         EXPECT_EQ(publications(), publishedBefore + 1) << insertBeingAdded;
         EXPECT_EQ(*pluginPreparations > preparedBefore, !insertBeingAdded) << insertBeingAdded;
@@ -315,7 +315,7 @@ TEST_F(DesktopControllerReactionsTest, TheMixerPageShowsTheLevelsOfEachRoutingPu
     ASSERT_TRUE(session().setAudioTrackAutomationLane(trackId, lane));
     ASSERT_TRUE(dispatchPendingMessages());
 
-    auto& mixer = impl().ui->lowerWorkspaceHost.mixerWorkspace();
+    auto& mixer = Access::ui(impl()).lowerWorkspaceHost.mixerWorkspace();
     ASSERT_EQ(mixer.dynamicStripCount(), 1);
     const auto shown = [&] { return mixer.dynamicStrip(0).volumeDecibels(); };
     auto& publisher = desktop::DesktopPlayerComponentTestAccess::routingPublisher(*controller);

@@ -37,8 +37,9 @@ public:
 class DesktopControllerWiringTest : public nolk::test::DesktopControllerFixture
 {
 protected:
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    const DesktopMcpServiceCallbacks& mcpHooks() { return impl().mcpService->getCallbacks(); }
+    const DesktopMcpServiceCallbacks& mcpHooks() { return Access::mcpService(impl())->getCallbacks(); }
     juce::String storedSetting(const char* key) { return readBack()->getValue(key); }
 
     std::unique_ptr<DesktopPlayerComponent> controller = makeController({});
@@ -76,9 +77,9 @@ TEST_F(DesktopControllerWiringTest, McpHooksReachTheRealController)
     // Undo gestures: none during an undo, and a second project begin keeps the first open.
     ASSERT_TRUE(h.beginProjectUndoGesture("Add track"));
     EXPECT_FALSE(h.beginProjectUndoGesture("Rename track"));
-    EXPECT_TRUE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_TRUE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     h.cancelProjectUndoGesture();
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
 
     EXPECT_EQ(juce::JSON::toString(h.cancelAudioMidiExtraction(), true),
               R"({"ok": true, "cancelRequested": false, "running": false})");
@@ -91,9 +92,9 @@ TEST_F(DesktopControllerWiringTest, McpHooksReachTheRealController)
     h.setWorkspaceDetached(false);
 
     // PLAY with the pattern target on an empty group creates the first pattern.
-    ASSERT_TRUE(impl().core->session.setActivePlaybackTarget(domain::PlaybackTarget::pattern()));
+    ASSERT_TRUE(Access::core(impl()).session.setActivePlaybackTarget(domain::PlaybackTarget::pattern()));
     h.play();
-    const auto& patterns = impl().core->engine->sequencerPatternEngine();
+    const auto& patterns = Access::core(impl()).engine->sequencerPatternEngine();
     ASSERT_EQ(patterns.getPatternCount(), 1);
     const auto* pattern = patterns.findPattern(patterns.getPatternIdAt(0));
     EXPECT_EQ(pattern->name, "PATTERN 1");
@@ -113,19 +114,19 @@ TEST_F(DesktopControllerWiringTest, McpMetronomeChangesAreOneStoredUndoStep)
     EXPECT_EQ(storedSetting(DesktopMetronomeSettings::divisionKey), "1/8");
     EXPECT_EQ(storedSetting(DesktopMetronomeSettings::barAccentKey), "0.333333");
     EXPECT_EQ(storedSetting(DesktopMetronomeSettings::eighthAccentKey), "1.000000") << "levels are clamped";
-    EXPECT_EQ(impl().core->undoService.undoNamesNewestFirst(),
+    EXPECT_EQ(Access::core(impl()).undoService.undoNamesNewestFirst(),
               (std::vector<juce::String> { "Change METRONOME settings" }));
 
     const auto refused = h.applyMetronomeSettings(juce::JSON::parse(R"({"division": "1/8", "type": "LOUD"})"));
     EXPECT_FALSE(static_cast<bool>(refused["ok"]));
     EXPECT_EQ(refused["error"].toString(), "type must be one of REC, PLAY, PLAY + REC, NO METRONOME");
     EXPECT_EQ(h.applyMetronomeSettings(juce::var())["error"].toString(), "Arguments must be an object");
-    EXPECT_EQ(impl().core->undoService.visibleUndoNames().size(), 1u) << "a refused call records nothing";
+    EXPECT_EQ(Access::core(impl()).undoService.visibleUndoNames().size(), 1u) << "a refused call records nothing";
 
     ASSERT_TRUE(impl().undoFromUi());
-    EXPECT_EQ(impl().metronomeSettings.division, 4);
+    EXPECT_EQ(Access::metronomeSettings(impl()).division, 4);
     EXPECT_EQ(storedSetting(DesktopMetronomeSettings::divisionKey), "1/4") << "undo persists";
-    EXPECT_EQ(impl().ui->metronomeModal.shownSettings().division, 4) << "undo updates the dialog";
+    EXPECT_EQ(Access::ui(impl()).metronomeModal.shownSettings().division, 4) << "undo updates the dialog";
 }
 
 TEST_F(DesktopControllerWiringTest, TheMetronomeStepSkipsItsFirstPerformOnly)
@@ -155,21 +156,22 @@ TEST_F(DesktopControllerWiringTest, TheMetronomeStepSkipsItsFirstPerformOnly)
     auto nearlyEqual = before;
     nearlyEqual.barAccent -= 0.00005f;
     impl().recordMetronomeSettingsChange(before, nearlyEqual, {});
-    EXPECT_TRUE(impl().core->undoService.visibleUndoNames().empty());
+    EXPECT_TRUE(Access::core(impl()).undoService.visibleUndoNames().empty());
     impl().recordMetronomeSettingsChange(before, after, {});
-    EXPECT_EQ(impl().core->undoService.visibleUndoNames(), (std::vector<juce::String> { "Change METRONOME settings" }));
+    EXPECT_EQ(Access::core(impl()).undoService.visibleUndoNames(),
+              (std::vector<juce::String> { "Change METRONOME settings" }));
 }
 
 TEST_F(DesktopControllerWiringTest, HistoryOpensFreshWithTheNewestStepOnTop)
 {
-    auto& modal = impl().ui->undoHistoryModal;
+    auto& modal = Access::ui(impl()).undoHistoryModal;
     controller->openHistoryFromViewMenu();
     EXPECT_TRUE(modal.isVisible());
     EXPECT_TRUE(modal.entries().empty());
     EXPECT_FALSE(modal.goToStepButton.isEnabled());
     EXPECT_EQ(modal.getBounds(), impl().getLocalBounds());
 
-    auto before = impl().metronomeSettings;
+    auto before = Access::metronomeSettings(impl());
     for (int division : { 8, 16 })
     {
         auto after = before;
@@ -192,17 +194,17 @@ TEST_F(DesktopControllerWiringTest, HistoryOpensFreshWithTheNewestStepOnTop)
     // GO TO STEP on the older row undoes both steps.
     modal.selectRow(1);
     modal.goToStepButton.onClick();
-    EXPECT_EQ(impl().metronomeSettings.division, 4);
+    EXPECT_EQ(Access::metronomeSettings(impl()).division, 4);
     EXPECT_TRUE(modal.entries().empty());
 }
 
 TEST_F(DesktopControllerWiringTest, KeyboardPanelReadsTheGridTheUserSees)
 {
-    auto& keyboard = impl().ui->keyboardModal;
+    auto& keyboard = Access::ui(impl()).keyboardModal;
     using PadMode = ui::PadsWorkspaceComponent::PadMode;
-    auto& host = impl().ui->lowerWorkspaceHost;
+    auto& host = Access::ui(impl()).lowerWorkspaceHost;
     // SLICES opens only on a sample pad with chop cues.
-    auto& session = impl().core->session;
+    auto& session = Access::core(impl()).session;
     const auto first = session.getSelection().padTrackId;
     domain::AudioSampleSource sample;
     sample.asset.assetId = "chopped";
@@ -220,8 +222,8 @@ TEST_F(DesktopControllerWiringTest, KeyboardPanelReadsTheGridTheUserSees)
     EXPECT_FALSE(keyboard.isSlicesModeActive());
 
     impl().detachWorkspaceFromUi();
-    ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
-    auto& detachedHost = impl().detachedWorkspaceWindow->content().topHost();
+    ASSERT_NE(Access::detachedWorkspaceWindow(impl()), nullptr);
+    auto& detachedHost = Access::detachedWorkspaceWindow(impl())->content().topHost();
     auto& detachedGrid = padGridOfShownPage(detachedHost);
     detachedGrid.setPadMode(PadMode::levels);
     EXPECT_TRUE(keyboard.isLevelsModeActive()) << "the detached window's grid";
@@ -249,9 +251,9 @@ TEST_F(DesktopControllerWiringTest, MenuFacadeQueriesAndRefreshes)
     EXPECT_TRUE(controller->shortcutTextForMenuAction(static_cast<SettingsShortcutAction>(-1)).isEmpty());
 
     EXPECT_TRUE(controller->canPerformProjectMenuAction());
-    impl().renderExportRunning = true;
+    Access::renderExportRunning(impl()) = true;
     EXPECT_FALSE(controller->canPerformProjectMenuAction());
-    impl().renderExportRunning = false;
+    Access::renderExportRunning(impl()) = false;
 
     int refreshes = 0;
     controller->onMenuStateChanged = [&refreshes] { ++refreshes; };
@@ -264,7 +266,7 @@ TEST_F(DesktopControllerWiringTest, MenuFacadeQueriesAndRefreshes)
     EXPECT_EQ(refreshes, 6) << "each command refreshes the menu, even with nothing to act on";
 
     // Steps the manager holds without a visible name cannot be undone from the menu.
-    auto& undo = impl().core->undoService;
+    auto& undo = Access::core(impl()).undoService;
     undo.undoManager.beginNewTransaction();
     undo.undoManager.perform(new DesktopMetronomeSettingsUndoAction({}, {}, {}));
     ASSERT_TRUE(undo.undoManager.canUndo());
@@ -275,45 +277,46 @@ TEST_F(DesktopControllerWiringTest, MenuFacadeQueriesAndRefreshes)
 TEST_F(DesktopControllerWiringTest, ViewMenuDrivesTheModeBar)
 {
     controller->toggleMetronomeFromViewMenu();
-    EXPECT_TRUE(impl().ui->metronomeModal.isVisible());
+    EXPECT_TRUE(Access::ui(impl()).metronomeModal.isVisible());
     controller->toggleMetronomeFromViewMenu();
-    EXPECT_FALSE(impl().ui->metronomeModal.isVisible());
+    EXPECT_FALSE(Access::ui(impl()).metronomeModal.isVisible());
 
     controller->openStepsFromViewMenu();
-    EXPECT_EQ(impl().ui->lowerWorkspaceHost.getCurrentPage(), Page::STEPS);
+    EXPECT_EQ(Access::ui(impl()).lowerWorkspaceHost.getCurrentPage(), Page::STEPS);
     controller->openPadsFromViewMenu();
-    EXPECT_EQ(impl().ui->lowerWorkspaceHost.getCurrentPage(), Page::PADS);
+    EXPECT_EQ(Access::ui(impl()).lowerWorkspaceHost.getCurrentPage(), Page::PADS);
 
     controller->toggleWorkspaceFromViewMenu();
-    EXPECT_TRUE(impl().lowerWorkspaceCollapsed);
+    EXPECT_TRUE(Access::lowerWorkspaceCollapsed(impl()));
     controller->undoFromEditMenu();
-    EXPECT_FALSE(impl().lowerWorkspaceCollapsed);
+    EXPECT_FALSE(Access::lowerWorkspaceCollapsed(impl()));
 }
 
 TEST_F(DesktopControllerWiringTest, SplitterDragsMoveTheSplitOnlyWhileTheWorkspaceShows)
 {
     impl().setSize(1400, 1000);
-    const auto start = impl().workspaceSplitRatio;
+    const auto start = Access::workspaceSplitRatio(impl());
 
-    impl().lowerWorkspaceCollapsed = true;
+    Access::lowerWorkspaceCollapsed(impl()) = true;
     impl().dragWorkspaceSplitter(10);
-    EXPECT_EQ(impl().workspaceSplitRatio, start) << "collapsed: nothing changes";
-    impl().lowerWorkspaceCollapsed = false;
+    EXPECT_EQ(Access::workspaceSplitRatio(impl()), start) << "collapsed: nothing changes";
+    Access::lowerWorkspaceCollapsed(impl()) = false;
 
     impl().dragWorkspaceSplitter(100000);
-    EXPECT_FLOAT_EQ(impl().workspaceSplitRatio, 0.64f);
+    EXPECT_FLOAT_EQ(Access::workspaceSplitRatio(impl()), 0.64f);
     impl().dragWorkspaceSplitter(-5);
-    EXPECT_GE(impl().workspaceSplitRatio, 0.36f);
-    EXPECT_LT(impl().workspaceSplitRatio, 0.5f);
+    EXPECT_GE(Access::workspaceSplitRatio(impl()), 0.36f);
+    EXPECT_LT(Access::workspaceSplitRatio(impl()), 0.5f);
 }
 
 TEST_F(DesktopControllerWiringTest, TheSplitterBarsDragStopsAtEitherPanesLimit)
 {
     impl().setSize(1400, 1000);
-    auto& splitter = impl().ui->workspaceSplitter;
+    auto& splitter = Access::ui(impl()).workspaceSplitter;
     ASSERT_TRUE(static_cast<bool>(splitter.onDrag));
     const auto timeline = [&] {
-        return ui::calculateDesktopWorkspaceLayoutMetrics(impl().getLocalBounds(), impl().workspaceSplitRatio, false);
+        return ui::calculateDesktopWorkspaceLayoutMetrics(impl().getLocalBounds(), Access::workspaceSplitRatio(impl()),
+                                                          false);
     };
     const auto start = timeline();
     const int total = start.timelinePane.getHeight() + start.lowerPane.getHeight();
@@ -327,104 +330,107 @@ TEST_F(DesktopControllerWiringTest, TheSplitterBarsDragStopsAtEitherPanesLimit)
     splitter.onDrag(start.header.getBottom() + 400);
     EXPECT_NEAR(timeline().timelinePane.getHeight(), 400, 1);
 
-    impl().lowerWorkspaceCollapsed = true;
-    const auto ratio = impl().workspaceSplitRatio;
+    Access::lowerWorkspaceCollapsed(impl()) = true;
+    const auto ratio = Access::workspaceSplitRatio(impl());
     splitter.onDrag(-5000);
-    EXPECT_EQ(impl().workspaceSplitRatio, ratio) << "collapsed: nothing changes";
-    impl().lowerWorkspaceCollapsed = false;
+    EXPECT_EQ(Access::workspaceSplitRatio(impl()), ratio) << "collapsed: nothing changes";
+    Access::lowerWorkspaceCollapsed(impl()) = false;
 }
 
 TEST_F(DesktopControllerWiringTest, OpeningAMidiClipKeepsADetachedWorkspaceOutAndIgnoresMissingClips)
 {
     std::uint64_t trackId = 0;
-    auto& session = impl().core->session;
-    ASSERT_TRUE(session.createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, trackId));
-    const auto clipId = impl().core->engine->getSequencerArrangement().createMidiClip(trackId, 0, 960);
+    auto& session = Access::core(impl()).session;
+    ASSERT_TRUE(session.createInstrumentTrackForSongTimeline(Access::core(impl()).sessionSequencer, trackId));
+    const auto clipId = Access::core(impl()).engine->getSequencerArrangement().createMidiClip(trackId, 0, 960);
     ASSERT_NE(clipId, 0u);
 
     impl().detachWorkspaceFromUi();
-    ASSERT_TRUE(impl().workspaceWindowState.detached);
-    const auto timelineAlone = impl().ui->timelineWorkspace.getHeight();
+    ASSERT_TRUE(Access::workspaceWindowState(impl()).detached);
+    const auto timelineAlone = Access::ui(impl()).timelineWorkspace.getHeight();
     impl().openMidiClipFromTimeline(clipId + 1000);
-    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), 0u) << "a missing clip does nothing";
+    EXPECT_EQ(Access::ui(impl()).midiClipEditor.getMidiClipId(), 0u) << "a missing clip does nothing";
 
     impl().openMidiClipFromTimeline(clipId);
-    EXPECT_TRUE(impl().workspaceWindowState.detached);
-    EXPECT_NE(impl().detachedWorkspaceWindow, nullptr);
+    EXPECT_TRUE(Access::workspaceWindowState(impl()).detached);
+    EXPECT_NE(Access::detachedWorkspaceWindow(impl()), nullptr);
     EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::detachedKey), "1");
-    EXPECT_TRUE(impl().ui->midiClipEditor.isVisible());
-    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), clipId);
-    EXPECT_GT(impl().ui->midiClipEditor.getHeight(), 0) << "the editor has the main window's lower area";
-    EXPECT_LT(impl().ui->timelineWorkspace.getHeight(), timelineAlone);
-    EXPECT_FALSE(impl().ui->lowerWorkspaceHost.isVisible());
+    EXPECT_TRUE(Access::ui(impl()).midiClipEditor.isVisible());
+    EXPECT_EQ(Access::ui(impl()).midiClipEditor.getMidiClipId(), clipId);
+    EXPECT_GT(Access::ui(impl()).midiClipEditor.getHeight(), 0) << "the editor has the main window's lower area";
+    EXPECT_LT(Access::ui(impl()).timelineWorkspace.getHeight(), timelineAlone);
+    EXPECT_FALSE(Access::ui(impl()).lowerWorkspaceHost.isVisible());
 
     // Closing it gives the timeline the whole middle again; the workspace stays in its window.
     impl().closeMidiClipEditorInLowerWorkspace(false);
-    EXPECT_FALSE(impl().ui->midiClipEditor.isVisible());
-    EXPECT_EQ(impl().ui->timelineWorkspace.getHeight(), timelineAlone);
-    EXPECT_TRUE(impl().workspaceWindowState.detached);
+    EXPECT_FALSE(Access::ui(impl()).midiClipEditor.isVisible());
+    EXPECT_EQ(Access::ui(impl()).timelineWorkspace.getHeight(), timelineAlone);
+    EXPECT_TRUE(Access::workspaceWindowState(impl()).detached);
 }
 
 TEST_F(DesktopControllerWiringTest, AChosenPageClosesAnOpenClipGoesToTheDetachedTopPaneAndShowsACollapsedPane)
 {
     std::uint64_t trackId = 0;
-    ASSERT_TRUE(impl().core->session.createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, trackId));
-    const auto clipId = impl().core->engine->getSequencerArrangement().createMidiClip(trackId, 0, 960);
-    auto& undo = impl().core->undoService;
+    ASSERT_TRUE(Access::core(impl()).session.createInstrumentTrackForSongTimeline(Access::core(impl()).sessionSequencer,
+                                                                                  trackId));
+    const auto clipId = Access::core(impl()).engine->getSequencerArrangement().createMidiClip(trackId, 0, 960);
+    auto& undo = Access::core(impl()).undoService;
 
     // Embedded: the page takes the lower area back from the clip.
     impl().openMidiClipFromTimeline(clipId);
-    ASSERT_TRUE(impl().ui->midiClipEditor.isVisible());
-    impl().ui->modeBar.choosePage(Page::MIXER);
-    EXPECT_FALSE(impl().ui->midiClipEditor.isVisible());
-    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), 0u);
-    EXPECT_TRUE(impl().ui->lowerWorkspaceHost.isVisible());
-    EXPECT_EQ(impl().ui->lowerWorkspaceHost.getCurrentPage(), Page::MIXER);
+    ASSERT_TRUE(Access::ui(impl()).midiClipEditor.isVisible());
+    Access::ui(impl()).modeBar.choosePage(Page::MIXER);
+    EXPECT_FALSE(Access::ui(impl()).midiClipEditor.isVisible());
+    EXPECT_EQ(Access::ui(impl()).midiClipEditor.getMidiClipId(), 0u);
+    EXPECT_TRUE(Access::ui(impl()).lowerWorkspaceHost.isVisible());
+    EXPECT_EQ(Access::ui(impl()).lowerWorkspaceHost.getCurrentPage(), Page::MIXER);
 
     // Collapsed: choosing a page shows the pane, and the next start shows it too.
     impl().toggleWorkspaceVisibilityFromUi();
     ASSERT_EQ(storedSetting(DesktopWorkspaceWindowState::collapsedKey), "1");
-    impl().ui->modeBar.choosePage(Page::PADS);
-    EXPECT_FALSE(impl().lowerWorkspaceCollapsed);
+    Access::ui(impl()).modeBar.choosePage(Page::PADS);
+    EXPECT_FALSE(Access::lowerWorkspaceCollapsed(impl()));
     EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::collapsedKey), "0");
 
     // Detached: View > Piano and the page keys set the window's top pane, as a step of its own.
     impl().detachWorkspaceFromUi();
-    ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
+    ASSERT_NE(Access::detachedWorkspaceWindow(impl()), nullptr);
     undo.clearHistory();
-    impl().ui->modeBar.choosePage(Page::PIANO);
-    EXPECT_EQ(impl().workspaceWindowState.leftPage, Page::PIANO);
-    EXPECT_EQ(impl().detachedWorkspaceWindow->content().topHost().getCurrentPage(), Page::PIANO);
-    EXPECT_EQ(impl().workspaceWindowState.embeddedPage, Page::PADS) << "the main window's page is not the one chosen";
+    Access::ui(impl()).modeBar.choosePage(Page::PIANO);
+    EXPECT_EQ(Access::workspaceWindowState(impl()).leftPage, Page::PIANO);
+    EXPECT_EQ(Access::detachedWorkspaceWindow(impl())->content().topHost().getCurrentPage(), Page::PIANO);
+    EXPECT_EQ(Access::workspaceWindowState(impl()).embeddedPage, Page::PADS)
+        << "the main window's page is not the one chosen";
     EXPECT_EQ(undo.undoNamesNewestFirst(), std::vector<juce::String> { "Change TOP WORKSPACE to PIANO" });
     EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::leftPageKey), "piano");
 
     // Attached again, the choice is what the main window shows.
     impl().attachWorkspaceFromUi();
-    EXPECT_EQ(impl().activeLowerPage, Page::PIANO);
-    EXPECT_EQ(impl().ui->lowerWorkspaceHost.getCurrentPage(), Page::PIANO);
+    EXPECT_EQ(Access::activeLowerPage(impl()), Page::PIANO);
+    EXPECT_EQ(Access::ui(impl()).lowerWorkspaceHost.getCurrentPage(), Page::PIANO);
 }
 
 TEST_F(DesktopControllerWiringTest, OpeningAMidiClipWhileCollapsedExpandsAndStoresTheWorkspaceFirst)
 {
     std::uint64_t trackId = 0;
-    ASSERT_TRUE(impl().core->session.createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, trackId));
-    const auto clipId = impl().core->engine->getSequencerArrangement().createMidiClip(trackId, 0, 960);
+    ASSERT_TRUE(Access::core(impl()).session.createInstrumentTrackForSongTimeline(Access::core(impl()).sessionSequencer,
+                                                                                  trackId));
+    const auto clipId = Access::core(impl()).engine->getSequencerArrangement().createMidiClip(trackId, 0, 960);
     ASSERT_NE(clipId, 0u);
     impl().toggleWorkspaceVisibilityFromUi();
-    ASSERT_TRUE(impl().lowerWorkspaceCollapsed);
+    ASSERT_TRUE(Access::lowerWorkspaceCollapsed(impl()));
     ASSERT_EQ(storedSetting(DesktopWorkspaceWindowState::collapsedKey), "1");
 
     impl().openMidiClipFromTimeline(0);
-    EXPECT_TRUE(impl().lowerWorkspaceCollapsed) << "clip 0 opens nothing";
+    EXPECT_TRUE(Access::lowerWorkspaceCollapsed(impl())) << "clip 0 opens nothing";
 
     impl().openMidiClipFromTimeline(clipId);
-    EXPECT_FALSE(impl().lowerWorkspaceCollapsed);
-    EXPECT_FALSE(impl().workspaceWindowState.collapsed);
+    EXPECT_FALSE(Access::lowerWorkspaceCollapsed(impl()));
+    EXPECT_FALSE(Access::workspaceWindowState(impl()).collapsed);
     EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::collapsedKey), "0");
-    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), clipId);
-    EXPECT_TRUE(impl().ui->midiClipEditor.isVisible());
-    EXPECT_GT(impl().ui->midiClipEditor.getHeight(), 0) << "the editor has the lower workspace's area";
+    EXPECT_EQ(Access::ui(impl()).midiClipEditor.getMidiClipId(), clipId);
+    EXPECT_TRUE(Access::ui(impl()).midiClipEditor.isVisible());
+    EXPECT_GT(Access::ui(impl()).midiClipEditor.getHeight(), 0) << "the editor has the lower workspace's area";
 }
 
 class DesktopControllerArmedTrackTest : public nolk::test::DesktopControllerFixture
@@ -441,15 +447,15 @@ protected:
 TEST_F(DesktopControllerArmedTrackTest, AnArmedInstrumentTrackMakesTheKeysPlayNotes)
 {
     auto& impl = DesktopPlayerComponentTestAccess::controllerImpl(*controller);
-    auto& session = impl.core->session;
+    auto& session = Access::core(impl).session;
     std::uint64_t trackId = 0;
-    ASSERT_TRUE(session.createInstrumentTrackForSongTimeline(impl.core->sessionSequencer, trackId));
+    ASSERT_TRUE(session.createInstrumentTrackForSongTimeline(Access::core(impl).sessionSequencer, trackId));
     domain::ExternalPluginInsertState plugin;
     plugin.name = "Keys";
     plugin.formatName = "VST3";
     plugin.identifier = "keys.vst3";
     ASSERT_TRUE(session.assignInstrumentPluginToInstrumentTrack(trackId, plugin));
-    auto& keyboard = impl.ui->keyboardModal;
+    auto& keyboard = Access::ui(impl).keyboardModal;
     EXPECT_TRUE(keyboard.isChordsModeActive()) << "nothing armed: the grid decides";
     view.armedTrack = trackId;
 
@@ -462,11 +468,8 @@ TEST_F(DesktopControllerArmedTrackTest, AnArmedInstrumentTrackMakesTheKeysPlayNo
 TEST(DesktopTimelineEditMenuTest, ChoosingTheActiveToolDoesNothing)
 {
     std::vector<std::string> calls;
-    DesktopTimelineEditMenu menu({ [&] { calls.push_back("sync"); },
-                                   [&](int id) { calls.push_back("changed " + std::to_string(id)); },
-                                   {},
-                                   {},
-                                   {} });
+    DesktopTimelineEditMenu menu({ .syncToolButtons = [&] { calls.push_back("sync"); },
+                                   .toolChanged = [&](int id) { calls.push_back("changed " + std::to_string(id)); } });
     menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
     EXPECT_TRUE(calls.empty());
     menu.chooseTool(DesktopTimelineEditMenu::Tool::bend);
@@ -481,12 +484,50 @@ TEST(DesktopTimelineEditMenuTest, TheToolShownElsewhereIsTheActiveOne)
 {
     int shown = 1; // CUT, chosen on the toolbar
     std::vector<int> changed;
-    DesktopTimelineEditMenu menu({ {}, [&](int id) { changed.push_back(id); shown = id; }, {}, {}, [&] { return shown; } });
+    DesktopTimelineEditMenu menu({ .toolChanged =
+                                       [&](int id) {
+                                           changed.push_back(id);
+                                           shown = id;
+                                       },
+                                   .currentTool = [&] { return shown; } });
     EXPECT_EQ(menu.activeTool(), DesktopTimelineEditMenu::Tool::cut);
     menu.chooseTool(DesktopTimelineEditMenu::Tool::cut);
     EXPECT_TRUE(changed.empty());
     menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
     EXPECT_EQ(changed, std::vector<int> { 0 }) << "the menu's own last choice was SELECT all along";
+}
+
+// Each command runs its own hook of the track area, then the menu refreshes; a command without a
+// hook still refreshes the menu.
+TEST(DesktopTimelineEditMenuTest, EachCommandRunsItsOwnHook)
+{
+    using Command = DesktopTimelineEditMenu::Command;
+    std::vector<std::string> calls;
+    const auto record = [&](std::string name) { return [&calls, name] { calls.push_back(name); }; };
+    DesktopTimelineEditMenu menu({ .commands = { .copy = record("copy"),
+                                                 .paste = record("paste"),
+                                                 .duplicate = record("duplicate"),
+                                                 .bounceToNewTrack = record("bounceToNewTrack"),
+                                                 .bounceInPlace = record("bounceInPlace"),
+                                                 .reverseAudioClip = record("reverseAudioClip") },
+                                   .menuChanged = record("menu") });
+    const std::pair<Command, std::string> cases[] = { { Command::copy, "copy" },
+                                                      { Command::paste, "paste" },
+                                                      { Command::duplicate, "duplicate" },
+                                                      { Command::bounceToNewTrack, "bounceToNewTrack" },
+                                                      { Command::bounceInPlace, "bounceInPlace" },
+                                                      { Command::reverseAudioClip, "reverseAudioClip" } };
+    for (const auto& [command, name] : cases)
+    {
+        calls.clear();
+        menu.perform(command);
+        EXPECT_EQ(calls, (std::vector<std::string> { name, "menu" })) << name;
+    }
+
+    int refreshed = 0;
+    DesktopTimelineEditMenu withoutCommands({ .menuChanged = [&] { ++refreshed; } });
+    withoutCommands.perform(Command::paste);
+    EXPECT_EQ(refreshed, 1);
 }
 
 TEST(DesktopAudioDeviceRecoveryStepsTest, RunsItsFiveStepsInOrder)

@@ -259,11 +259,12 @@ TEST_F(DesktopDeviceRecoveryControllerTest, TheHandlerResetsTheWatchdogAndThePro
     auto& core = desktop::DesktopPlayerComponentTestAccess::core(*controller);
     ASSERT_TRUE(impl.handleTransportPlayOverride());
     impl.runDesktopAudioWatchdog();
-    ASSERT_EQ(impl.audioDeviceWatch.state().stalledChecks, 1);
+    ASSERT_EQ(Access::audioDeviceWatch(impl).state().stalledChecks, 1);
 
     core.audioDeviceCoordinator.onAudioDeviceActive();
-    EXPECT_EQ(impl.audioDeviceWatch.state().stalledChecks, 0);
-    EXPECT_EQ(impl.audioDeviceWatch.state().callbackCount, core.engine->getAudioEngineHealthSnapshot().callbackBlocks);
+    EXPECT_EQ(Access::audioDeviceWatch(impl).state().stalledChecks, 0);
+    EXPECT_EQ(Access::audioDeviceWatch(impl).state().callbackCount,
+              core.engine->getAudioEngineHealthSnapshot().callbackBlocks);
 
     const auto status = performanceStatus.currentStatus();
     EXPECT_EQ(status.deviceName, "Desk");

@@ -62,7 +62,7 @@ juce::File writeTone(const juce::File& file)
 class DesktopHeaderTempoEditingTest : public ProjectUndoControllerFixture
 {
 protected:
-    desktop::DesktopHeaderTempoEditor& header() { return impl().headerTempoEditor; }
+    desktop::DesktopHeaderTempoEditor& header() { return Access::headerTempoEditor(impl()); }
     double tempo() { return sequencer().getSequencerTempoBpm(); }
     sequencer::SequencerArrangementEngine& arrangement() { return sequencer().sequencerArrangement(); }
     std::uint64_t assetOf(std::uint64_t clipId) { return arrangement().findAudioClip(clipId)->audioAssetId; }
@@ -88,7 +88,7 @@ protected:
 
     bool waitForStretches()
     {
-        return dispatchMessagesUntil([this] { return !impl().heldTempoStretches.isActive(); }, 60s);
+        return dispatchMessagesUntil([this] { return !Access::heldTempoStretches(impl()).isActive(); }, 60s);
     }
 
     std::shared_ptr<ScriptedStretchJobBody> stretchBody = std::make_shared<ScriptedStretchJobBody>();
@@ -139,7 +139,7 @@ TEST_F(DesktopHeaderTempoEditingTest, ADragRecordsOneNamedStepOrNothingWhenItEnd
         header().stepTempo(-1);
     });
     EXPECT_TRUE(undoNames().empty());
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
 
     gesture([this] { header().stepTempo(1); });
     EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Change TEMPO to 121" }));
@@ -198,16 +198,16 @@ TEST_F(DesktopHeaderTempoEditingTest, HeldTempoClipsAreStretchedBeforeTheOneStep
     const auto assetsBefore = std::pair { assetOf(first), assetOf(second) };
 
     gesture([this] { header().typeTempo("121"); });
-    EXPECT_TRUE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_TRUE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     EXPECT_TRUE(undoNames().empty()) << "recorded before the stretches ended";
 
     ASSERT_TRUE(waitForStretches());
     EXPECT_EQ(stretchBody->renders, 2);
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Change TEMPO to 121" }));
     EXPECT_NE(assetOf(first), assetsBefore.first);
     EXPECT_NE(assetOf(second), assetsBefore.second);
-    EXPECT_FALSE(impl().pluginProblemOverlay.isVisible());
+    EXPECT_FALSE(Access::pluginProblemOverlay(impl()).isVisible());
 
     controller->undoFromEditMenu();
     EXPECT_DOUBLE_EQ(tempo(), 120.0);
@@ -230,7 +230,7 @@ TEST_F(DesktopHeaderTempoEditingTest, AFailedStretchIsShownAndTheNextClipIsStill
     gesture([this] { header().stepTempo(-10); });
     ASSERT_TRUE(waitForStretches());
 
-    const auto& card = impl().pluginProblemOverlay;
+    const auto& card = Access::pluginProblemOverlay(impl());
     EXPECT_TRUE(card.isVisible());
     EXPECT_EQ(card.shownTitle(), "Audio import failed");
     EXPECT_EQ(card.message, "HOLD TEMPO TIMESTRETCH FAILED FOR AUDIO CLIP " + juce::String(first));
@@ -246,10 +246,10 @@ TEST_F(DesktopHeaderTempoEditingTest, ASecondDragWhileClipsStretchLeavesTheFirst
     undo().clearHistory();
 
     gesture([this] { header().typeTempo("121"); });
-    ASSERT_TRUE(impl().heldTempoStretches.isActive());
+    ASSERT_TRUE(Access::heldTempoStretches(impl()).isActive());
     // The header gesture cannot open while the first one waits; its end must not close it.
     gesture([this] { header().stepTempo(1); });
-    EXPECT_TRUE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_TRUE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
 
     ASSERT_TRUE(waitForStretches());
     EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Change TEMPO to 121" }));

@@ -29,8 +29,8 @@ protected:
         session().setActivePlaybackTarget(domain::PlaybackTarget::song());
     }
 
-    DesktopMidiInstrumentLiveBounce& bounce() { return impl().liveBounce; }
-    desktop::DesktopControllerUi& ui() { return *impl().ui; }
+    DesktopMidiInstrumentLiveBounce& bounce() { return Access::liveBounce(impl()); }
+    desktop::DesktopControllerUi& ui() { return Access::ui(impl()); }
     sequencer::SequencerArrangementEngine& arrangement() { return sequencer().sequencerArrangement(); }
     bool trackExists(std::uint64_t id) { return session().findAudioTrack(id) != nullptr; }
 
@@ -39,7 +39,7 @@ protected:
     {
         EXPECT_TRUE(setNote(firstPad, 60));
         stepsBefore = undoNames().size();
-        EXPECT_TRUE(impl().projectUndoGesture.beginOwnedProjectSnapshotUndoGesture(
+        EXPECT_TRUE(Access::projectUndoGesture(impl()).beginOwnedProjectSnapshotUndoGesture(
             DesktopMidiInstrumentLiveBounce::undoStepName));
         std::uint64_t trackId = 0;
         EXPECT_TRUE(session().createAudioTrackForSongTimeline(sequencer(), trackId,
@@ -86,8 +86,8 @@ TEST_F(DesktopMidiInstrumentLiveBounceTest, StoppingBeforeRecordingCancelsAndLea
     EXPECT_FALSE(bounce().active.has_value());
     EXPECT_FALSE(trackExists(trackId));
     EXPECT_EQ(undoNames().size(), stepsBefore);
-    EXPECT_EQ(impl().pluginProblemOverlay.title, "Bounce failed");
-    EXPECT_EQ(impl().pluginProblemOverlay.message, "Live MIDI bounce stopped before recording started.");
+    EXPECT_EQ(Access::pluginProblemOverlay(impl()).title, "Bounce failed");
+    EXPECT_EQ(Access::pluginProblemOverlay(impl()).message, "Live MIDI bounce stopped before recording started.");
 }
 
 TEST_F(DesktopMidiInstrumentLiveBounceTest, TheTakeIsTrimmedByTheLatencyToSpanTheSelectionAsOneStep)
@@ -159,8 +159,8 @@ TEST_F(DesktopMidiInstrumentLiveBounceTest, AFailedImportDeletesTheNewTrackAndRe
     EXPECT_EQ(undoNames().size(), stepsBefore);
     EXPECT_FALSE(session().findPadTrack(firstPad)->mixState().muted);
     EXPECT_FALSE(result.tracks[0].file.existsAsFile());
-    EXPECT_EQ(impl().pluginProblemOverlay.title, "Bounce failed");
-    EXPECT_TRUE(impl().pluginProblemOverlay.message.isNotEmpty());
+    EXPECT_EQ(Access::pluginProblemOverlay(impl()).title, "Bounce failed");
+    EXPECT_TRUE(Access::pluginProblemOverlay(impl()).message.isNotEmpty());
 
     EXPECT_FALSE(bounce().finishMidiInstrumentLiveBounceRecording(result)) << "no bounce runs any more";
 }

@@ -50,13 +50,14 @@ protected:
 
     ~DesktopProjectLifecycleTest() override { controller.reset(); }
 
+    using Access = DesktopPlayerComponentTestAccess;
     auto& impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
     runtime::ProjectSession& session() { return DesktopPlayerComponentTestAccess::core(*controller).session; }
     desktop::DesktopUndoRedoService& undo() { return DesktopPlayerComponentTestAccess::core(*controller).undoService; }
-    desktop::DesktopProjectLifecycle& lifecycle() { return *impl().projectLifecycle; }
-    desktop::DesktopProjectDecisionOverlay& decision() { return impl().projectDecisionOverlay; }
-    desktop::DesktopProjectNameOverlay& namePrompt() { return impl().projectNameOverlay; }
-    desktop::DesktopExternalPluginProblemOverlay& problem() { return impl().pluginProblemOverlay; }
+    desktop::DesktopProjectLifecycle& lifecycle() { return *Access::projectLifecycle(impl()); }
+    desktop::DesktopProjectDecisionOverlay& decision() { return Access::projectDecisionOverlay(impl()); }
+    desktop::DesktopProjectNameOverlay& namePrompt() { return Access::projectNameOverlay(impl()); }
+    desktop::DesktopExternalPluginProblemOverlay& problem() { return Access::pluginProblemOverlay(impl()); }
     juce::File library() const { return project::ProjectLibraryPaths::projectLibraryDirectory(); }
 
     // A pad rename with an undo step of its own: the project is dirty and Undo enabled.
@@ -334,7 +335,7 @@ TEST_F(DesktopProjectLifecycleTest, TheWarningsOfALoadAreSaidOnce)
 
 TEST_F(DesktopProjectLifecycleTest, AnOkLoadClosesTheSettingsDialogNewAndSaveLeaveItOpen)
 {
-    auto& settingsModal = *impl().ui->settingsModal;
+    auto& settingsModal = *Access::ui(impl()).settingsModal;
     const auto package = saveAs("Listed");
     ASSERT_EQ(settingsModal.projectItems.size(), 1u) << "the list follows each operation";
     EXPECT_EQ(settingsModal.projectItems[0].name, "Listed");

@@ -216,6 +216,7 @@ protected:
         return services;
     }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
 
     juce::File saveProjectOutside(const juce::String& name)
@@ -254,11 +255,11 @@ TEST_F(DesktopSupportBundleDataTest, DocumentsOfASavedProjectKeepItsPathAndTheSe
     ASSERT_TRUE(saved.isDirectory());
     auto hooks = impl().makeMcpHookTarget();
     ASSERT_TRUE(static_cast<bool>(hooks->loadProjectFromMcp(saved, true)["ok"]));
-    ASSERT_EQ(impl().core->session.getCurrentProjectLocation(), saved);
+    ASSERT_EQ(Access::core(impl()).session.getCurrentProjectLocation(), saved);
 
-    ASSERT_TRUE(impl().stemServiceKeyStore.storeLicenseKey("stem-key-1234567890"));
-    ASSERT_TRUE(impl().mcpService->restartWithNewToken());
-    const auto token = impl().mcpService->token();
+    ASSERT_TRUE(Access::stemServiceKeyStore(impl()).storeLicenseKey("stem-key-1234567890"));
+    ASSERT_TRUE(Access::mcpService(impl())->restartWithNewToken());
+    const auto token = Access::mcpService(impl())->token();
     ASSERT_TRUE(token.isNotEmpty());
     auto* userSettings = settings.getUserSettings();
     userSettings->setValue("desktop.diagnostics.includeProjectPaths", false);
@@ -327,9 +328,9 @@ TEST_F(DesktopSupportBundleDataTest, DocumentsOfASavedProjectKeepItsPathAndTheSe
 
 TEST_F(DesktopSupportBundleDataTest, TheExportedZipHoldsTheDocumentsAndTheScanLogWithoutTheSecrets)
 {
-    ASSERT_TRUE(impl().stemServiceKeyStore.storeLicenseKey("stem-key-1234567890"));
-    ASSERT_TRUE(impl().mcpService->restartWithNewToken());
-    const auto token = impl().mcpService->token();
+    ASSERT_TRUE(Access::stemServiceKeyStore(impl()).storeLicenseKey("stem-key-1234567890"));
+    ASSERT_TRUE(Access::mcpService(impl())->restartWithNewToken());
+    const auto token = Access::mcpService(impl())->token();
     diagnostics.start({ "Nolk Studio", "1.0", "0.2.100", {} });
 
     // A scan log that quotes both secrets, as a plug-in's own output could.

@@ -185,13 +185,13 @@ TEST_F(DesktopTimelineInputRecordingTest, TheControllersOwnRecordingImportsATake
 {
     const auto track = newTrack();
     desktop::DesktopPlayerComponentTestAccess::ui(*controller).armedTracks = { track };
-    auto& controllerRecording = impl().timelineInputRecording;
+    auto& controllerRecording = Access::timelineInputRecording(impl());
     const auto stepsBefore = undoNames().size();
     core().engine->playSequencerTransportFromTick(0);
     session().toggleRecordArm();
     session().playTransport();
     controllerRecording.syncTimelineInputRecordingState();
-    ASSERT_TRUE(impl().inputRecorder.isRecording());
+    ASSERT_TRUE(Access::inputRecorder(impl()).isRecording());
     renderInputs(96000); // two seconds: 384 ticks
     session().stopTransport();
     controllerRecording.syncTimelineInputRecordingState();
@@ -215,7 +215,7 @@ TEST_F(DesktopTimelineInputRecordingTest, TheControllersOwnRecordingImportsATake
 // computer's own audio cannot be captured.
 TEST_F(DesktopTimelineInputRecordingTest, ARecordingThatCannotStartShowsRecordingFailed)
 {
-    if (impl().systemAudioCapture.isSupported())
+    if (Access::systemAudioCapture(impl()).isSupported())
         GTEST_SKIP() << "this machine captures system audio";
     const auto track = newTrack();
     auto& shown = desktop::DesktopPlayerComponentTestAccess::ui(*controller);
@@ -224,14 +224,14 @@ TEST_F(DesktopTimelineInputRecordingTest, ARecordingThatCannotStartShowsRecordin
     core().engine->playSequencerTransportFromTick(0);
     session().toggleRecordArm();
     session().playTransport();
-    impl().timelineInputRecording.syncTimelineInputRecordingState();
+    Access::timelineInputRecording(impl()).syncTimelineInputRecordingState();
 
-    EXPECT_FALSE(impl().inputRecorder.isRecording());
-    const auto& card = impl().pluginProblemOverlay;
+    EXPECT_FALSE(Access::inputRecorder(impl()).isRecording());
+    const auto& card = Access::pluginProblemOverlay(impl());
     ASSERT_TRUE(card.isVisible());
     EXPECT_EQ(card.shownKicker(), "NOLK STUDIO");
     EXPECT_EQ(card.shownTitle(), "Recording failed");
-    EXPECT_EQ(card.message, impl().inputRecorder.getLastError());
+    EXPECT_EQ(card.message, Access::inputRecorder(impl()).getLastError());
     EXPECT_TRUE(card.message.isNotEmpty());
     session().stopTransport();
     EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty()) << "no take left behind";

@@ -97,15 +97,16 @@ protected:
         presets = midiMappingPresetDirectory();
     }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopMidiMappingPresetCommands& commands() { return impl().midiMappingPresetCommands; }
-    runtime::ProjectSession& session() { return impl().core->session; }
-    const std::vector<juce::String>& steps() { return impl().core->undoService.visibleUndoNames(); }
-    juce::String footer() { return impl().ui->midiFooterMonitor.midiText(); }
-    const std::vector<juce::String>& listed() { return impl().ui->settingsModal->midiMappingPresetNames; }
+    DesktopMidiMappingPresetCommands& commands() { return Access::midiMappingPresetCommands(impl()); }
+    runtime::ProjectSession& session() { return Access::core(impl()).session; }
+    const std::vector<juce::String>& steps() { return Access::core(impl()).undoService.visibleUndoNames(); }
+    juce::String footer() { return Access::ui(impl()).midiFooterMonitor.midiText(); }
+    const std::vector<juce::String>& listed() { return Access::ui(impl()).settingsModal->midiMappingPresetNames; }
     juce::String selected()
     {
-        auto& dialog = *impl().ui->settingsModal;
+        auto& dialog = *Access::ui(impl()).settingsModal;
         return listed()[static_cast<std::size_t>(dialog.selectedMidiMappingPresetIndex)];
     }
     void writePreset(const juce::String& fileName, const std::vector<domain::MidiMapping>& mappings)
@@ -135,17 +136,17 @@ TEST_F(MidiMappingPresetCommandsTest, LoadingIsOneStepThatUndoesToTheMappingsBef
     EXPECT_EQ(session().midiMappings(), kit);
     EXPECT_EQ(steps(), (std::vector<juce::String> { "Load MIDI mapping preset MY_SET_" }));
     EXPECT_EQ(footer(), "LOADED MIDI PRESET MY_SET_");
-    EXPECT_TRUE(impl().ui->modeBar.midiState()) << "the status switches the MIDI monitor on";
+    EXPECT_TRUE(Access::ui(impl()).modeBar.midiState()) << "the status switches the MIDI monitor on";
     EXPECT_EQ(listed(), (std::vector<juce::String> { "NO", "alpha", "Beta", "gamma", "My_Set_" }));
     EXPECT_EQ(selected(), "My_Set_");
-    EXPECT_EQ(impl().ui->settingsModal->midiMappings, kit) << "the mapping rows follow";
+    EXPECT_EQ(Access::ui(impl()).settingsModal->midiMappings, kit) << "the mapping rows follow";
 
     // The same mappings again: a load that changes nothing is no failure and no step.
     commands().loadInternalMidiMappingPreset("My_Set_");
     EXPECT_EQ(footer(), "LOADED MIDI PRESET MY_SET_");
     EXPECT_EQ(steps().size(), 1u);
 
-    ASSERT_TRUE(impl().core->undoService.undo());
+    ASSERT_TRUE(Access::core(impl()).undoService.undo());
     EXPECT_EQ(session().midiMappings(), before);
 }
 
@@ -175,7 +176,7 @@ TEST_F(MidiMappingPresetCommandsTest, FailedLoadsChangeNothingAndSayWhy)
 
     // An imported file that cannot be read is not copied in.
     chooserAnswer = presets.getChildFile("Broken.nolkmidimap");
-    impl().ui->settingsModal->onLoadMidiMappingPresetFile();
+    Access::ui(impl()).settingsModal->onLoadMidiMappingPresetFile();
     EXPECT_EQ(footer(), "MIDI PRESET LOAD FAILED: Invalid Nolk Studio MIDI mapping preset JSON.");
     EXPECT_TRUE(steps().empty());
 }
@@ -183,11 +184,11 @@ TEST_F(MidiMappingPresetCommandsTest, FailedLoadsChangeNothingAndSayWhy)
 TEST_F(MidiMappingPresetCommandsTest, AJsonEntryLoadsAndRemovesTheFileItWasListedFrom)
 {
     writePreset("kit.json", kit);
-    impl().ui->settingsModal->onMidiMappingPresetChosen("kit");
+    Access::ui(impl()).settingsModal->onMidiMappingPresetChosen("kit");
     EXPECT_EQ(session().midiMappings(), kit);
     EXPECT_EQ(footer(), "LOADED MIDI PRESET KIT");
 
-    impl().ui->settingsModal->onRemoveMidiMappingPreset("kit");
+    Access::ui(impl()).settingsModal->onRemoveMidiMappingPreset("kit");
     EXPECT_FALSE(presets.getChildFile("kit.json").exists());
     EXPECT_EQ(footer(), "REMOVED MIDI PRESET KIT");
     EXPECT_EQ(listed(), (std::vector<juce::String> { "NO" }));
@@ -200,10 +201,10 @@ TEST_F(MidiMappingPresetCommandsTest, AJsonEntryLoadsAndRemovesTheFileItWasListe
 TEST_F(MidiMappingPresetCommandsTest, SavingWritesTheChosenFileAndAnEqualInternalCopyWithoutAStep)
 {
     ASSERT_TRUE(session().setMidiMappings(kit));
-    impl().core->undoService.clearHistory();
+    Access::core(impl()).undoService.clearHistory();
     nolk::test::TemporaryFolder elsewhere;
     chooserAnswer = elsewhere.file("My:Set?");
-    impl().ui->settingsModal->onSaveMidiMappingPresetFile();
+    Access::ui(impl()).settingsModal->onSaveMidiMappingPresetFile();
 
     ASSERT_EQ(chooserRequests.size(), 1u);
     EXPECT_EQ(chooserRequests[0].title, "Save MIDI mapping preset");
@@ -221,7 +222,7 @@ TEST_F(MidiMappingPresetCommandsTest, SavingWritesTheChosenFileAndAnEqualInterna
 
     // The next save proposes the current preset.
     chooserAnswer = juce::File();
-    impl().ui->settingsModal->onSaveMidiMappingPresetFile();
+    Access::ui(impl()).settingsModal->onSaveMidiMappingPresetFile();
     EXPECT_EQ(chooserRequests.back().initialLocation.getFileName(), "My_Set_.nolkmidimap");
 }
 
@@ -231,7 +232,7 @@ TEST_F(MidiMappingPresetCommandsTest, AnImportIsCopiedInUnderItsCleanedNameAppli
     juce::String error;
     chooserAnswer = elsewhere.file("Live Rig?.json");
     ASSERT_TRUE(writeMidiMappingPresetFile(chooserAnswer, kit, error));
-    impl().ui->settingsModal->onLoadMidiMappingPresetFile();
+    Access::ui(impl()).settingsModal->onLoadMidiMappingPresetFile();
 
     ASSERT_EQ(chooserRequests.size(), 1u);
     EXPECT_EQ(chooserRequests[0].title, "Load MIDI mapping preset");
@@ -243,20 +244,20 @@ TEST_F(MidiMappingPresetCommandsTest, AnImportIsCopiedInUnderItsCleanedNameAppli
 
     // A cancelled chooser does nothing.
     chooserAnswer = juce::File();
-    impl().ui->settingsModal->onLoadMidiMappingPresetFile();
+    Access::ui(impl()).settingsModal->onLoadMidiMappingPresetFile();
     EXPECT_EQ(steps().size(), 1u);
 }
 
 TEST_F(MidiMappingPresetCommandsTest, AMappingRowsRemoveIsOneNamedStep)
 {
     ASSERT_TRUE(session().setMidiMappings(kit));
-    impl().core->undoService.clearHistory();
-    impl().ui->settingsModal->onMidiMappingRemoved(kit[1].parameter);
+    Access::core(impl()).undoService.clearHistory();
+    Access::ui(impl()).settingsModal->onMidiMappingRemoved(kit[1].parameter);
     const auto label = DesktopMidiMappedParameters::midiMappedParameterLabel(kit[1].parameter);
     EXPECT_EQ(steps(), (std::vector<juce::String> { "Remove MIDI map for " + label }));
     EXPECT_EQ(footer(), "REMOVED MIDI MAP FOR " + label);
     EXPECT_EQ(session().midiMappings(), (std::vector<domain::MidiMapping> { kit[0] }));
-    impl().ui->settingsModal->onMidiMappingRemoved(kit[1].parameter);
+    Access::ui(impl()).settingsModal->onMidiMappingRemoved(kit[1].parameter);
     EXPECT_EQ(steps().size(), 1u) << "nothing left to remove: no empty step";
 }
 

@@ -50,6 +50,7 @@ protected:
     }
 
     desktop::DesktopControllerCore& core() { return DesktopPlayerComponentTestAccess::core(*controller); }
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
     desktop::DesktopExternalPluginHost& host()
     {

@@ -40,13 +40,17 @@ protected:
         controller = makeControllerWithSystemDevices(std::move(services));
     }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopPreferenceChanges& changes() { return impl().preferenceChanges; }
-    DesktopUndoRedoService& history() { return impl().core->undoService; }
+    DesktopPreferenceChanges& changes() { return Access::preferenceChanges(impl()); }
+    DesktopUndoRedoService& history() { return Access::core(impl()).undoService; }
     const std::vector<juce::String>& steps() { return history().visibleUndoNames(); }
     juce::String stored(const char* key) { return readBack()->getValue(key, "<absent>"); }
-    int deviceBufferSize() { return impl().core->deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(); }
-    SettingsModal& dialog() { return *impl().ui->settingsModal; }
+    int deviceBufferSize()
+    {
+        return Access::core(impl()).deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples();
+    }
+    SettingsModal& dialog() { return *Access::ui(impl()).settingsModal; }
 
     FakeAudioIODeviceType* deviceType = nullptr;
     std::unique_ptr<DesktopPlayerComponent> controller;
@@ -118,14 +122,14 @@ TEST_F(PreferenceUndoStepsTest, EachSwitchIsAStepNamedForItsNewValueAndUndoResto
 
 TEST_F(PreferenceUndoStepsTest, InvertPadsReachesEveryPadsViewAlsoInTheDetachedWindow)
 {
-    impl().mcpService->getCallbacks().setWorkspaceDetached(true);
-    ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
+    Access::mcpService(impl())->getCallbacks().setWorkspaceDetached(true);
+    ASSERT_NE(Access::detachedWorkspaceWindow(impl()), nullptr);
     history().clearHistory();
-    auto& detached = impl().detachedWorkspaceWindow->content();
+    auto& detached = Access::detachedWorkspaceWindow(impl())->content();
     const std::vector<ui::PadsWorkspaceComponent*> views {
-        &impl().ui->lowerWorkspaceHost.padsWorkspace(),
-        &impl().ui->lowerWorkspaceHost.stepsWorkspace().embeddedPadsWorkspace(),
-        &impl().ui->lowerWorkspaceHost.browserWorkspace().embeddedPadsWorkspace(),
+        &Access::ui(impl()).lowerWorkspaceHost.padsWorkspace(),
+        &Access::ui(impl()).lowerWorkspaceHost.stepsWorkspace().embeddedPadsWorkspace(),
+        &Access::ui(impl()).lowerWorkspaceHost.browserWorkspace().embeddedPadsWorkspace(),
         &detached.topHost().padsWorkspace(),
         &detached.bottomHost().sequenceWorkspace().embeddedPadsWorkspace(),
     };
@@ -149,12 +153,12 @@ TEST_F(PreferenceUndoStepsTest, InvertPadsReachesEveryPadsViewAlsoInTheDetachedW
     ASSERT_TRUE(history().undo());
     EXPECT_EQ(stored("desktop.ui.invertPads"), "0");
     EXPECT_EQ(inverted(), allOff);
-    impl().mcpService->getCallbacks().setWorkspaceDetached(false);
+    Access::mcpService(impl())->getCallbacks().setWorkspaceDetached(false);
 }
 
 TEST_F(PreferenceUndoStepsTest, APalettePresetStepUndoesToTheExactPaletteBefore)
 {
-    auto& theme = impl().themeSettings;
+    auto& theme = Access::themeSettings(impl());
     ASSERT_EQ(theme.palette(), ui::ThemePalette::preset(ui::ThemePalettePreset::dark));
     dialog().activeThemePalettePreset = static_cast<int>(ui::ThemePalettePreset::light2);
     changes().recordThemePalettePresetChange(ui::ThemePalettePreset::dark);
@@ -214,7 +218,7 @@ TEST_F(PreferenceUndoStepsTest, TheImportFormatIsNormalisedNamedByWhatChangedAnd
         {
             EXPECT_EQ(readBack()->getDoubleValue(audioImportSampleRateKey), c.storedRate);
             EXPECT_EQ(stored(audioImportBitRateKey), c.storedBitRate);
-            EXPECT_EQ(impl().core->session.audioAssetImportOptions().sampleRate, c.storedRate);
+            EXPECT_EQ(Access::core(impl()).session.audioAssetImportOptions().sampleRate, c.storedRate);
             EXPECT_EQ(dialog().audioImportOptions.sampleRate, c.storedRate);
         }
         else
@@ -252,14 +256,14 @@ TEST_F(PreferenceUndoStepsTest, BlockSizeStepsRecordTheSizeTheDeviceReports)
     // Process block size: AUTO follows the device's buffer.
     history().clearHistory();
     EXPECT_EQ(changes().recordAudioProcessBlockSizeChange(1024), "");
-    EXPECT_EQ(impl().core->engine->getRenderAheadProcessBlockSize(), 1024);
+    EXPECT_EQ(Access::core(impl()).engine->getRenderAheadProcessBlockSize(), 1024);
     EXPECT_EQ(changes().recordAudioProcessBlockSizeChange(0), "");
     EXPECT_EQ(steps(), (std::vector<juce::String> { "Change PROCESS BLOCK SIZE to 1024 SAMPLES",
                                                     "Change PROCESS BLOCK SIZE to AUTO (512 SAMPLES)" }));
-    EXPECT_EQ(impl().core->engine->getRenderAheadProcessBlockSize(), 512);
+    EXPECT_EQ(Access::core(impl()).engine->getRenderAheadProcessBlockSize(), 512);
     ASSERT_TRUE(history().undo());
-    EXPECT_EQ(impl().core->audioDeviceCoordinator.settings().currentProcessBlockSize(), 1024);
-    EXPECT_EQ(impl().core->engine->getRenderAheadProcessBlockSize(), 1024);
+    EXPECT_EQ(Access::core(impl()).audioDeviceCoordinator.settings().currentProcessBlockSize(), 1024);
+    EXPECT_EQ(Access::core(impl()).engine->getRenderAheadProcessBlockSize(), 1024);
 }
 
 class PreferenceUndoStepsOnALargeBufferTest : public PreferenceUndoStepsTest
@@ -274,13 +278,13 @@ TEST_F(PreferenceUndoStepsOnALargeBufferTest, AutoProcessesInBlocksOf4096)
     EXPECT_EQ(changes().audioProcessBlockSizeLabel(0), "AUTO (4096 SAMPLES)");
     EXPECT_EQ(changes().recordAudioProcessBlockSizeChange(2048), "");
     EXPECT_EQ(changes().recordAudioProcessBlockSizeChange(0), "");
-    EXPECT_EQ(impl().core->engine->getRenderAheadProcessBlockSize(), 4096);
+    EXPECT_EQ(Access::core(impl()).engine->getRenderAheadProcessBlockSize(), 4096);
     EXPECT_EQ(steps().back(), "Change PROCESS BLOCK SIZE to AUTO (4096 SAMPLES)");
 }
 
 TEST_F(PreferenceUndoStepsTest, ADeviceThatRefusesDuringUndoShowsItsErrorAndKeepsTheHistory)
 {
-    auto& session = impl().core->session;
+    auto& session = Access::core(impl()).session;
     const domain::PadTrackId pad("pad-track-1-1");
     const auto oldName = session.findPadTrack(pad)->name();
     impl().beginProjectSnapshotUndoGesture("Rename project");
@@ -335,8 +339,8 @@ TEST_F(PreferenceUndoStepsTest, MetronomeCommitsDifferingOnlyByTinyAccentNudgesR
                     { "quarter", &DesktopMetronomeSettings::quarterAccent },
                     { "eighth", &DesktopMetronomeSettings::eighthAccent },
                     { "sixteenth", &DesktopMetronomeSettings::sixteenthAccent } };
-    auto& modal = impl().ui->metronomeModal;
-    const auto before = impl().metronomeSettings;
+    auto& modal = Access::ui(impl()).metronomeModal;
+    const auto before = Access::metronomeSettings(impl());
     for (const auto& a : accents)
     {
         for (const float nudge : { 0.0001f, -0.0001f, 0.00005f })
@@ -367,12 +371,12 @@ TEST_F(PreferenceUndoStepsTest, MetronomeCommitsDifferingOnlyByTinyAccentNudgesR
 
 TEST_F(PreferenceUndoStepsTest, MetronomeStepsUpdateTheOpenDialogAndClosingItSwitchesTheToggleOff)
 {
-    auto& modeBar = impl().ui->modeBar;
-    auto& modal = impl().ui->metronomeModal;
+    auto& modeBar = Access::ui(impl()).modeBar;
+    auto& modal = Access::ui(impl()).metronomeModal;
     modeBar.toggleMetronome();
     ASSERT_TRUE(modal.isVisible());
 
-    auto before = impl().metronomeSettings;
+    auto before = Access::metronomeSettings(impl());
     auto after = before;
     after.division = 8;
     after.type = DesktopMetronomeSettings::playAndRecordType;

@@ -122,7 +122,7 @@ protected:
     int loudLivePeaks()
     {
         int loud = 0;
-        for (const auto& take : impl().inputRecorder.liveTakes().takes)
+        for (const auto& take : Access::inputRecorder(impl()).liveTakes().takes)
             for (const auto& peak : take.peaks)
                 loud += peak.max > 0.3f ? 1 : 0;
         return loud;
@@ -131,7 +131,7 @@ protected:
     // The problem card says why the recording did not start.
     void expectRecordingFailedCard()
     {
-        const auto& card = impl().pluginProblemOverlay;
+        const auto& card = Access::pluginProblemOverlay(impl());
         ASSERT_TRUE(card.isVisible());
         EXPECT_EQ(card.shownTitle(), "Recording failed");
         EXPECT_EQ(card.message, noSoundServerReason);
@@ -183,17 +183,17 @@ class NoSoundServerSystemAudioRecordingTest : public WithoutSoundServer, public 
 TEST_F(SoundServerSystemAudioRecordingTest, ATonePlayedIntoTheDefaultOutputLandsInTheTake)
 {
     ASSERT_TRUE(server.isRunning()) << server.problem();
-    ASSERT_TRUE(impl().systemAudioCapture.isSupported());
+    ASSERT_TRUE(Access::systemAudioCapture(impl()).isSupported());
     EXPECT_TRUE(systemAudioOffered());
     const auto track = newArmedTrack();
-    ASSERT_TRUE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudioSource));
+    ASSERT_TRUE(Access::trackInputCommands(impl()).setAudioTrackInputSourceWithUndo(track, systemAudioSource));
     const SoundServerTonePlayer::Tone tone { 1000.0, 1500.0, 0.5f };
     SoundServerTonePlayer player(server, tone);
     ASSERT_TRUE(player.isPlaying()) << player.problem();
 
     startRecording();
-    ASSERT_TRUE(impl().inputRecorder.isRecording()) << impl().inputRecorder.getLastError();
-    EXPECT_EQ(impl().systemAudioCapture.status().state, "ACTIVE");
+    ASSERT_TRUE(Access::inputRecorder(impl()).isRecording()) << Access::inputRecorder(impl()).getLastError();
+    EXPECT_EQ(Access::systemAudioCapture(impl()).status().state, "ACTIVE");
     recordUntil([&] { return secondsRecording() >= 0.4; });
     player.startTone();
     const double toneHandedOver = secondsRecording();
@@ -201,7 +201,7 @@ TEST_F(SoundServerSystemAudioRecordingTest, ATonePlayedIntoTheDefaultOutputLands
     ASSERT_TRUE(recordUntil([&] { return loudLivePeaks() >= 16; })) << "the tone did not reach the take";
     session().stopTransport();
 
-    EXPECT_FALSE(impl().pluginProblemOverlay.isVisible());
+    EXPECT_FALSE(Access::pluginProblemOverlay(impl()).isVisible());
     EXPECT_EQ(undoNames().back(), "Record audio");
     // The live peaks the timeline draws while recording saw the tone too.
     const auto imported = log.linesStartingWith("Nolk Studio timeline recording: import track=");
@@ -243,29 +243,29 @@ TEST_F(SoundServerSystemAudioRecordingTest, AServerGoneSinceTheStartFailsTheReco
 {
     ASSERT_TRUE(server.isRunning()) << server.problem();
     const auto track = newArmedTrack();
-    ASSERT_TRUE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudioSource));
+    ASSERT_TRUE(Access::trackInputCommands(impl()).setAudioTrackInputSourceWithUndo(track, systemAudioSource));
     ASSERT_TRUE(server.kill());
 
     startRecording();
-    EXPECT_FALSE(impl().inputRecorder.isRecording());
+    EXPECT_FALSE(Access::inputRecorder(impl()).isRecording());
     expectRecordingFailedCard();
-    EXPECT_FALSE(impl().systemAudioCapture.isSupported());
+    EXPECT_FALSE(Access::systemAudioCapture(impl()).isSupported());
     EXPECT_FALSE(systemAudioOffered());
     EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());
 }
 
 TEST_F(NoSoundServerSystemAudioRecordingTest, TheInputIsNotOfferedAndARecordingWithItDoesNotStart)
 {
-    EXPECT_FALSE(impl().systemAudioCapture.isSupported());
-    EXPECT_FALSE(impl().systemAudioCapture.status().supported);
+    EXPECT_FALSE(Access::systemAudioCapture(impl()).isSupported());
+    EXPECT_FALSE(Access::systemAudioCapture(impl()).status().supported);
     EXPECT_FALSE(systemAudioOffered());
     const auto track = newArmedTrack();
-    EXPECT_FALSE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudioSource));
+    EXPECT_FALSE(Access::trackInputCommands(impl()).setAudioTrackInputSourceWithUndo(track, systemAudioSource));
 
     // A track that kept the input from a time a server ran.
     ui().timelineWorkspace.setAudioTrackInputSourceId(track, systemAudioSource);
     startRecording();
-    EXPECT_FALSE(impl().inputRecorder.isRecording());
+    EXPECT_FALSE(Access::inputRecorder(impl()).isRecording());
     expectRecordingFailedCard();
     EXPECT_EQ(log.linesStartingWith("Nolk Studio timeline recording: failed to start system audio capture").size(), 1u);
     EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());

@@ -77,7 +77,7 @@ TEST_F(MidiInputHandOverTest, MessagesHandedInWhileTheControllerGoesRunNothingAf
     DesktopControllerServices services;
     services.view = &view;
     controller = makeController({}, services);
-    auto poster = Access::controllerImpl(*controller).midiInputQueue.sharedPoster();
+    auto poster = Access::midiInputQueue(Access::controllerImpl(*controller)).sharedPoster();
     std::thread midiThread([&] {
         for (int i = 0; i < 10000; ++i)
             poster->handleIncomingMidiMessage(nullptr, juce::MidiMessage::controllerEvent(1, 7, i % 128));

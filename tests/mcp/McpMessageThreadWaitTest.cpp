@@ -6,6 +6,7 @@
 #include "host/McpTestTools.h"
 #include "mcp/McpHttpRoutes.h"
 #include "mcp/McpJson.h"
+#include "mcp/ToolError.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "tests/support/MessageLoop.h"
@@ -182,7 +183,7 @@ TEST_F(McpMessageThreadWaitTest, AStagedToolFinishesOnItsWorkerWhileTheMessageTh
     registry.push_back({ "test_staged", "Staged", "Prepares, then works on the worker.", {}, true,
                          StagedToolHandler { [&](const juce::var&) -> ToolWorkerStage {
                              preparedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-                             return [&] {
+                             return [&](const ToolStageStop&) {
                                  stageRunning = true;
                                  nolk::test::waitUntil([&] { return release.load(); }, std::chrono::seconds(20));
                                  return juce::var("finished on the worker");
@@ -209,6 +210,34 @@ TEST_F(McpMessageThreadWaitTest, AStagedToolFinishesOnItsWorkerWhileTheMessageTh
     EXPECT_EQ(host.sequencer().getSequencerTempoBpm(), 77.0);
     EXPECT_EQ(staged.json["id"], juce::var(5));
     EXPECT_EQ(staged.json["result"]["structuredContent"].toString(), "finished on the worker");
+}
+
+// The stop reaches a running stage between its blocks; whatever it fails with then, the call is
+// refused as stopped, a tool result that tells the agent nothing was left.
+TEST_F(McpMessageThreadWaitTest, AStopEndsARunningStageAndTheCallIsRefusedAsStopped)
+{
+    std::atomic<bool> stageRunning { false };
+    registry.push_back({ "test_staged_blocks", "Staged blocks", "Works in blocks until stopped.", {}, true,
+                         StagedToolHandler { [&](const juce::var&) -> ToolWorkerStage {
+                             return [&](const ToolStageStop& stopRequested) -> juce::var {
+                                 stageRunning = true;
+                                 nolk::test::waitUntil(stopRequested, std::chrono::seconds(20));
+                                 throw ToolError("Render failed");
+                             };
+                         } } });
+    McpHttpRoutes routes(registry, options);
+
+    postFromWorker(routes, toolCall(6, "test_staged_blocks", json::object({})));
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return stageRunning.load(); }, std::chrono::seconds(20)));
+    routes.messageThreadCaller().shutDown();
+    const auto stopped = join();
+
+    EXPECT_EQ(stopped.status, 200);
+    EXPECT_TRUE(static_cast<bool>(stopped.json["result"]["isError"])) << stopped.body;
+    EXPECT_EQ(stopped.json["result"]["structuredContent"]["error"].toString(),
+              "Nolk Studio MCP server is shutting down: the tool call was stopped and left nothing behind");
+    ASSERT_EQ(listenedCalls().size(), 1u);
+    EXPECT_FALSE(listenedCalls().front().succeeded);
 }
 
 TEST_F(McpMessageThreadWaitTest, EveryAnsweredToolCallIsToldToTheListener)

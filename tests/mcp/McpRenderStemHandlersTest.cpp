@@ -267,7 +267,7 @@ TEST_F(McpRenderStemHandlersTest, TheRendersRenderAndConvertOffTheMessageThread)
         bool ranOnMessageThread = true;
         std::thread worker([&] {
             ranOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-            answer = stage();
+            answer = runWithoutStop(stage);
         });
         worker.join();
 

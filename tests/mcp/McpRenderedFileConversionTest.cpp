@@ -47,13 +47,14 @@ protected:
                          int bitDepth, int kbps = 320, const audio::Mp3EncoderFactory& encoder = audio::makeLameMp3Encoder)
     {
         juce::String error;
-        const bool written = writeRenderedFile(from, to, fileType, rate, bitDepth, kbps, error, encoder);
+        const bool written = writeRenderedFile(from, to, fileType, rate, bitDepth, kbps, error, stop, encoder);
         EXPECT_EQ(written, error.isEmpty()) << error;
         return written ? juce::String("written") : error;
     }
 
     nolk::test::TemporaryFolder folder;
     int sources { 0 };
+    std::function<bool()> stop;
 };
 
 TEST_F(RenderedFileConversionTest, WavOutputHasTheRequestedRateLengthChannelsAndSampleFormat)
@@ -214,6 +215,27 @@ TEST_F(RenderedFileConversionTest, UnreadableSourcesBadRatesAndMissingFoldersFai
         EXPECT_EQ(convert(c.from, c.to, c.fileType, c.rate, 24), c.expected) << c.description;
         EXPECT_FALSE(c.to.exists()) << c.description;
     }
+}
+
+// A stop asked between blocks ends the conversion at once, with its message, and the file it
+// began goes.
+TEST_F(RenderedFileConversionTest, AStopBetweenBlocksEndsTheConversionAndLeavesNoFile)
+{
+    const auto from = source(48000.0, 2, 48000 * 2); // 11 blocks of output at 44100 Hz
+    for (const auto* fileType : { "wav", "mp3" })
+    {
+        int asked = 0;
+        stop = [&asked] { return ++asked == 4; };
+        const auto target = folder.file(juce::String("stopped.") + fileType);
+        EXPECT_EQ(convert(from, target, fileType, 44100.0, 24), "The render was stopped.") << fileType;
+        EXPECT_EQ(asked, 4) << fileType << ": asked before each block, and no more after the stop";
+        EXPECT_FALSE(target.exists()) << fileType;
+    }
+
+    int asked = 0;
+    stop = [&asked] { return ++asked > 100; };
+    EXPECT_EQ(convert(from, folder.file("whole.wav"), "wav", 44100.0, 24), "written");
+    EXPECT_EQ(asked, 11);
 }
 
 // The conversion holds one block of audio at a time, however long the render: a minute of stereo

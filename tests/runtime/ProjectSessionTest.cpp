@@ -512,5 +512,30 @@ TEST(TransportStateTest, RecordArmCycle)
     EXPECT_EQ(state.getSnapshot(), TransportState::stopped);
 }
 
+// A snapshot value read back through fromSnapshot answers as the state it stands for; a value
+// outside 0..3 is none of them.
+TEST(TransportStateTest, ASnapshotValueAnswersAsTheStateItStandsFor)
+{
+    struct Case
+    {
+        std::int32_t snapshot;
+        bool stopped, playing, armed, recording;
+    };
+    const Case cases[] = { { TransportState::stopped, true, false, false, false },
+                           { TransportState::playing, false, true, false, false },
+                           { TransportState::recordArmed, false, false, true, false },
+                           { TransportState::recording, false, true, false, true },
+                           { 9, false, false, false, false } };
+    for (const auto& each : cases)
+    {
+        const auto state = TransportState::fromSnapshot(each.snapshot);
+        EXPECT_EQ(state.isStopped(), each.stopped) << each.snapshot;
+        EXPECT_EQ(state.isPlaying(), each.playing) << each.snapshot;
+        EXPECT_EQ(state.isRecordingArmed(), each.armed) << each.snapshot;
+        EXPECT_EQ(state.isRecording(), each.recording) << each.snapshot;
+        EXPECT_EQ(state.getSnapshot(), each.snapshot);
+    }
+}
+
 } // namespace
 } // namespace nolk::runtime

@@ -253,8 +253,8 @@ void ValueStepperComponent::showAutomationMenu(juce::Point<int> point)
     };
 
     DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 0;
+    placement.verticalPlacement = DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    placement.horizontalAlignment = DropdownPlacementOptions::leftEdgesAligned;
     placement.fixedWidth = 0;
     placement.minWidth = 150;
     placement.maxWidth = 280;

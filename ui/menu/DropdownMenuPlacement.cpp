@@ -25,13 +25,13 @@ juce::Rectangle<int> placeDropdownPanel(juce::Rectangle<int> anchor, juce::Recta
     const bool fitsAbove = anchor.getY() - overlay.getY() >= need;
 
     bool above = true;
-    if (options.verticalPlacement == 0)
+    if (options.verticalPlacement == DropdownPlacementOptions::belowUnlessOnlyAboveFits)
         above = !fitsBelow && fitsAbove;
-    else if (options.verticalPlacement == 1)
+    else if (options.verticalPlacement == DropdownPlacementOptions::aboveUnlessOnlyBelowFits)
         above = fitsAbove || !fitsBelow;
 
     const int y = above ? anchor.getY() - need : anchor.getBottom() + options.gap;
-    const int x = options.horizontalAlignment == 1 ? anchor.getRight() - width : anchor.getX();
+    const int x = options.horizontalAlignment == DropdownPlacementOptions::rightEdgesAligned ? anchor.getRight() - width : anchor.getX();
     return { keepWithin(x, overlay.getX(), overlay.getRight() - width),
              keepWithin(y, overlay.getY(), overlay.getBottom() - height), width, height };
 }

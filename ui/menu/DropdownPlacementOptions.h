@@ -8,11 +8,15 @@ namespace nolk::ui
 // Where and how large a dropdown panel opens next to its anchor.
 struct DropdownPlacementOptions
 {
-    // 0: below unless it only fits above; 1: above unless it only fits below;
-    // anything else: always above.
-    int verticalPlacement = 0;
-    // 1: right edges aligned; anything else: left edges aligned.
-    int horizontalAlignment = 1;
+    // The codes of verticalPlacement; any other value places the panel always above.
+    static constexpr int belowUnlessOnlyAboveFits = 0;
+    static constexpr int aboveUnlessOnlyBelowFits = 1;
+    // The codes of horizontalAlignment; any other value aligns the left edges.
+    static constexpr int leftEdgesAligned = 0;
+    static constexpr int rightEdgesAligned = 1;
+
+    int verticalPlacement = belowUnlessOnlyAboveFits;
+    int horizontalAlignment = rightEdgesAligned;
     // At least 1: the list menu's width (clamped like any width); else its preferred width.
     int fixedWidth = 0;
     int minWidth = 150;

@@ -261,8 +261,8 @@ void PadDetailsComponent::showOptionsMenu()
     const auto instrumentKey = instrumentKeyOf(*pad);
     const auto instrument = isInstrumentKind(pad);
     DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 1;
+    placement.verticalPlacement = DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    placement.horizontalAlignment = DropdownPlacementOptions::rightEdgesAligned;
     placement.minWidth = 150;
     placement.maxWidth = 280;
     placement.gap = 6;

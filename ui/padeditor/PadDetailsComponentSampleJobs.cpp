@@ -239,7 +239,7 @@ void PadDetailsComponent::showStemSeparationMenu(domain::PadTrackId padTrackId, 
         return;
     }
     DropdownPlacementOptions placement;
-    placement.horizontalAlignment = 0;
+    placement.horizontalAlignment = DropdownPlacementOptions::leftEdgesAligned;
     placement.fixedWidth = 170;
     placement.minWidth = 138;
     placement.maxWidth = 220;

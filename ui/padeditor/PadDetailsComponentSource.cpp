@@ -17,8 +17,8 @@ constexpr int sourceItemBase = 100;
 DropdownPlacementOptions sourceMenuPlacement()
 {
     DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 1;
+    options.verticalPlacement = DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = DropdownPlacementOptions::rightEdgesAligned;
     options.minWidth = 150;
     options.maxWidth = 280;
     options.gap = 6;

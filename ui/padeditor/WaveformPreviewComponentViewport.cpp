@@ -266,8 +266,8 @@ void WaveformPreviewComponent::showAutomationMenu(juce::String name, juce::Point
         row(resetItem, "RESET", true),
     };
     DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 0;
+    placement.verticalPlacement = DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    placement.horizontalAlignment = DropdownPlacementOptions::leftEdgesAligned;
     placement.fixedWidth = 0;
     placement.minWidth = 150;
     placement.maxWidth = 280;

@@ -214,8 +214,8 @@ void PadsWorkspaceComponent::showPadModeMenu()
     padModeMenuOpen = true;
     refreshPadModeControls();
     DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 0;
+    placement.verticalPlacement = DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    placement.horizontalAlignment = DropdownPlacementOptions::leftEdgesAligned;
     placement.fixedWidth = 112;
     placement.minWidth = 112;
     placement.maxWidth = 180;

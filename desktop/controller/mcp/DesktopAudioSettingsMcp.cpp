@@ -20,18 +20,20 @@ double milliseconds(int samples, double sampleRate)
     return samples > 0 && sampleRate > 0.0 ? samples * 1000.0 / sampleRate : 0.0;
 }
 
+using ImportFormat = audio::AudioAssetImportOptions;
+
 juce::String importFormatLabel(int format)
 {
-    if (format == 1)
+    if (format == ImportFormat::integer16)
         return "16 BIT";
-    if (format == 3)
+    if (format == ImportFormat::float32)
         return "32 BIT FLOAT";
     return "24 BIT";
 }
 
 int importBitDepth(int format)
 {
-    return format == 1 ? 16 : (format == 3 ? 32 : 24);
+    return format == ImportFormat::integer16 ? 16 : (format == ImportFormat::float32 ? 32 : 24);
 }
 
 bool isMcpNumber(const juce::var& value)
@@ -207,14 +209,16 @@ juce::var DesktopAudioSettingsMcp::audioImportSettingsStateVar() const
 {
     const auto options = ports.importOptions();
     const auto rate = audioImportSampleRateFromSetting(options.sampleRate);
-    const auto format = options.bitDepth == 1 || options.bitDepth == 3 ? options.bitDepth : 2;
+    const auto format = options.bitDepth == ImportFormat::integer16 || options.bitDepth == ImportFormat::float32
+                            ? options.bitDepth
+                            : ImportFormat::integer24;
     auto* object = new juce::DynamicObject();
     object->setProperty("ok", true);
     object->setProperty("sampleRate", rate);
     object->setProperty("sampleRateLabel", juce::String(juce::roundToInt(rate)) + " HZ");
     object->setProperty("bitRate", importFormatLabel(format));
     object->setProperty("bitDepth", importBitDepth(format));
-    object->setProperty("floatingPoint", format == 3);
+    object->setProperty("floatingPoint", format == ImportFormat::float32);
     object->setProperty("managedFormat", "wav");
     object->setProperty("convertedOnImport", true);
     return juce::var(object);

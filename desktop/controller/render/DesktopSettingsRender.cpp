@@ -54,7 +54,9 @@ void DesktopSettingsRender::renderSettingsProject(ui::SettingsRenderRequest requ
     std::vector<PreparedSettingsRenderFile> files;
     files.reserve(plan.jobs.size());
     for (auto& job : plan.jobs)
-        files.push_back({ ports.prepareExport ? ports.prepareExport(job.request) : nullptr, job.fileStem, job.label });
+        files.push_back({ .render = ports.prepareExport ? ports.prepareExport(job.request) : nullptr,
+                          .fileStem = job.fileStem,
+                          .label = job.label });
 
     stopRequest = std::make_shared<std::atomic<bool>>(false);
     callIfSet(ports.showProgress, std::max(1, static_cast<int>(files.size())), juce::String("Preparing render"));

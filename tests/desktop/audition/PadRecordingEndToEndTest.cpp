@@ -74,8 +74,9 @@ TEST_F(PadRecordingEndToEndTest, ThreePressesRecordedInPatternModeAreHeardAndSav
     ASSERT_TRUE(nolk::test::dispatchPendingMessages());
 
     core.session.setActivePlaybackTarget(nolk::domain::PlaybackTarget::pattern());
-    impl.metronomeSettings.countIn = 0;
-    impl.metronomeSettings.type = nolk::desktop::DesktopMetronomeSettings::noMetronomeType; // only the pad sounds
+    Access::metronomeSettings(impl).countIn = 0;
+    Access::metronomeSettings(impl).type =
+        nolk::desktop::DesktopMetronomeSettings::noMetronomeType; // only the pad sounds
     impl.handleTransportRecordOverride();
     impl.handleTransportPlayOverride();
     ASSERT_EQ(core.session.getTransportSnapshot(), 3);

@@ -2,6 +2,7 @@
 // against a recording engine double and a test clock, the waveform's gain and the playhead.
 #include "desktop/browser/DesktopBrowserSamplePreviewPanel.h"
 
+#include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionRequest.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
@@ -72,17 +73,20 @@ struct RecordingEngine
     std::vector<Start> starts;
     int stops = 0;
     std::vector<float> gains;
-    int auditionStatus = 0;
+    int auditionStatus = audio::PadAuditionEngine::auditionPosted;
 
     Panel::AuditionCommands commands()
     {
-        return { [this](const audio::PadAuditionRequest& request) {
-                    starts.push_back({ request.region.startNormalized, request.region.endNormalized,
-                                       request.velocityGain, juce::String(request.padTrackId.value()) });
-                    return auditionStatus;
-                },
-                 [this](const domain::PadTrackId&) { ++stops; },
-                 [this](const domain::PadTrackId&, float gain) { gains.push_back(gain); } };
+        return { .audition =
+                     [this](const audio::PadAuditionRequest& request) {
+                         starts.push_back({ request.region.startNormalized, request.region.endNormalized,
+                                            request.velocityGain, juce::String(request.padTrackId.value()) });
+                         return auditionStatus;
+                     },
+                 .stopManualPad = [this](const domain::PadTrackId&) { ++stops; },
+                 .updateManualAuditionVelocityGain = [this](const domain::PadTrackId&, float gain) {
+                     gains.push_back(gain);
+                 } };
     }
 };
 
@@ -154,7 +158,7 @@ TEST_F(DesktopBrowserSamplePreviewPanelTest, ASampleAutoPlaysOnThePreviewPadAndS
     EXPECT_TRUE(panel->isPlaying());
     EXPECT_TRUE(panel->playButton().isVisible() && panel->stopButton().isVisible() && panel->volumeKnob().isVisible());
 
-    engine.auditionStatus = 3;
+    engine.auditionStatus = audio::PadAuditionEngine::auditionUnplayable;
     panel->setSample(sample, info, true);
     EXPECT_FALSE(panel->isPlaying()) << "a refused audition leaves it stopped";
 }

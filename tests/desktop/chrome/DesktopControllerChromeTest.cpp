@@ -35,7 +35,7 @@ protected:
         controller = makeController({}, services);
     }
 
-    nolk::desktop::DesktopControllerUi& ui() { return *Access::controllerImpl(*controller).ui; }
+    nolk::desktop::DesktopControllerUi& ui() { return Access::ui(Access::controllerImpl(*controller)); }
 
     PadModeView view;
     std::unique_ptr<nolk::desktop::DesktopPlayerComponent> controller;

@@ -27,9 +27,9 @@ protected:
         selection.padClipIds = { padClips[0] };
     }
 
-    desktop::DesktopTimelineBounceCommands& bounces() { return impl().bounceCommands; }
-    const std::optional<desktop::ActiveMidiInstrumentLiveBounce>& active() { return impl().liveBounce.active; }
-    desktop::TimelineTrackArea& trackArea() { return impl().ui->timelineWorkspace.trackArea(); }
+    desktop::DesktopTimelineBounceCommands& bounces() { return Access::bounceCommands(impl()); }
+    const std::optional<desktop::ActiveMidiInstrumentLiveBounce>& active() { return Access::liveBounce(impl()).active; }
+    desktop::TimelineTrackArea& trackArea() { return Access::ui(impl()).timelineWorkspace.trackArea(); }
     std::uint64_t newAudioTrack()
     {
         std::uint64_t id = 0;
@@ -93,7 +93,7 @@ TEST_F(LiveMidiBounceCommandsTest, ThePlanRefusesWhatALiveBounceCannotRecord)
         EXPECT_EQ(plan.message, c.message);
 
         const auto steps = undoNames().size();
-        impl().pluginProblemOverlay.dismiss();
+        Access::pluginProblemOverlay(impl()).dismiss();
         bounces().bounceTimelineSelectionToNewTrack(refused);
         EXPECT_EQ(problem().title, "Bounce failed");
         EXPECT_EQ(problem().message, c.message);
@@ -135,7 +135,7 @@ TEST_F(LiveMidiBounceCommandsTest, AStartArmsANewTrackOnTheReturnAndWidensTheRan
     EXPECT_EQ(bounce.armedAudioTrackIdsBefore, std::set<std::uint64_t> { armedBefore });
     EXPECT_FALSE(engine().getSequencerSongLoopEnabled());
     EXPECT_TRUE(session().getActivePlaybackTarget().isSong());
-    EXPECT_TRUE(impl().projectUndoGesture.isProjectGestureOwned());
+    EXPECT_TRUE(Access::projectUndoGesture(impl()).isProjectGestureOwned());
     EXPECT_EQ(undoNames().size(), steps) << "the step comes with the take";
 
     // A second bounce, or one while playing, is refused without touching the running one.
@@ -172,7 +172,7 @@ TEST_F(LiveMidiBounceCommandsTest, StartRefusalsChangeNothing)
 
     EXPECT_EQ(problem().title, "Bounce failed");
     EXPECT_FALSE(active().has_value());
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     EXPECT_EQ(session().getProject().audioTracks().size(), tracksBefore);
 }
 
@@ -199,7 +199,8 @@ TEST_F(LiveMidiBounceCommandsTest, ACancelRearmsTheTracksArmedBeforeThatStillExi
     EXPECT_TRUE(engine().getSequencerSongLoopEnabled());
     EXPECT_EQ(session().findAudioTrack(newTrack), nullptr);
     EXPECT_EQ(session().getProject().audioTracks().size(), tracksBefore - 1);
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen()) << "the cancel drops the bounce's own gesture";
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen())
+        << "the cancel drops the bounce's own gesture";
     EXPECT_EQ(undoNames().size(), steps);
     EXPECT_EQ(problem().message, "Stopped.");
 
@@ -221,7 +222,7 @@ TEST_F(LiveMidiBounceCommandsTest, OtherGesturesMeanwhileNeitherCloseTheBounceNo
     impl().finishProjectSnapshotUndoGesture({});
     impl().cancelProjectSnapshotUndoGesture();
     impl().cancelProjectSnapshotUndoGestureAndRestoreStart();
-    EXPECT_TRUE(impl().projectUndoGesture.isProjectGestureOwned());
+    EXPECT_TRUE(Access::projectUndoGesture(impl()).isProjectGestureOwned());
     EXPECT_EQ(undoNames().size(), steps);
     EXPECT_EQ(juce::String(session().findAudioTrack(other)->name()), "Edited meanwhile");
 
@@ -232,8 +233,8 @@ TEST_F(LiveMidiBounceCommandsTest, OtherGesturesMeanwhileNeitherCloseTheBounceNo
     result.totalSamples = 48000;
     result.sampleRate = 48000.0;
     result.tracks.push_back({ newTrack, "device:2", take, 0.5f });
-    ASSERT_TRUE(impl().liveBounce.finishMidiInstrumentLiveBounceRecording(result));
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    ASSERT_TRUE(Access::liveBounce(impl()).finishMidiInstrumentLiveBounceRecording(result));
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     ASSERT_EQ(undoNames().size(), steps + 1);
     EXPECT_EQ(undoNames().back(), "Bounce MIDI instrument to new track");
     EXPECT_EQ(arrangement().getAudioClipCountForLane(laneOf(newTrack)), 1);

@@ -144,7 +144,7 @@ TEST_F(TimelineBounceCommandsTest, FailuresLeaveNoTrackNoStepAndNoRenderAndShowW
     {
         SCOPED_TRACE(c.name);
         renders.clear();
-        impl().pluginProblemOverlay.dismiss();
+        Access::pluginProblemOverlay(impl()).dismiss();
         auto commands = commandsNotingRenders([&](const runtime::TimelineBounceRenderRequest&) {
             runtime::TimelineAudioClipRenderResult result;
             result.ok = c.renderOk;

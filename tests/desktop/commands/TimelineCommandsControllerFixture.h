@@ -38,6 +38,7 @@ protected:
     }
 
     desktop::DesktopControllerCore& core() { return desktop::DesktopPlayerComponentTestAccess::core(*controller); }
+    using Access = desktop::DesktopPlayerComponentTestAccess;
     decltype(auto) impl()
     {
         return desktop::DesktopPlayerComponentTestAccess::controllerImpl(*controller);
@@ -96,13 +97,16 @@ protected:
         ASSERT_TRUE(session().setPadSource(pad, domain::PadSource::midiInstrumentSource(instrument)));
     }
 
-    std::uint64_t laneOf(std::uint64_t trackId) { return impl().bounceCommands.firstTimelineAudioLaneIdForTrack(trackId); }
+    std::uint64_t laneOf(std::uint64_t trackId)
+    {
+        return Access::bounceCommands(impl()).firstTimelineAudioLaneIdForTrack(trackId);
+    }
     bool clipMuted(std::uint64_t clipId)
     {
         const auto* clip = arrangement().findAudioClip(clipId);
         return clip != nullptr && clip->muted;
     }
-    const desktop::DesktopExternalPluginProblemOverlay& problem() { return impl().pluginProblemOverlay; }
+    const desktop::DesktopExternalPluginProblemOverlay& problem() { return Access::pluginProblemOverlay(impl()); }
 
     const domain::PadTrackId firstPad { domain::GroupId { 1 }, 1 };
     const domain::PadTrackId secondPad { domain::GroupId { 1 }, 2 };

@@ -157,9 +157,9 @@ TEST_F(TimelineListenAndShortcutsTest, GridStepsAreUndoStepsAndStopAtBothEnds)
     EXPECT_EQ(grid(), sequencer::SongTimelineGrid::HalfBar);
     ASSERT_EQ(undoNames().size(), steps + 1);
     EXPECT_EQ(undoNames().back(), "Change SONG GRID to 1/2");
-    EXPECT_EQ(impl().ui->timelineWorkspace.toolbarStrip().gridLabelText(), "1/2");
+    EXPECT_EQ(Access::ui(impl()).timelineWorkspace.toolbarStrip().gridLabelText(), "1/2");
 
-    auto& stepper = impl().songGridStepper;
+    auto& stepper = Access::songGridStepper(impl());
     struct Case
     {
         sequencer::SongTimelineGrid at;
@@ -190,7 +190,7 @@ TEST_F(TimelineListenAndShortcutsTest, GridStepsAreUndoStepsAndStopAtBothEnds)
 
 TEST_F(TimelineListenAndShortcutsTest, ToolsUndoAndAChangedKeyAsTheControllerRunsThem)
 {
-    auto& workspace = impl().ui->timelineWorkspace;
+    auto& workspace = Access::ui(impl()).timelineWorkspace;
     int toolChanges = 0;
     auto previous = workspace.toolbarStrip().onToolChanged;
     workspace.toolbarStrip().onToolChanged = [&](desktop::TimelineEditTool tool) {
@@ -207,7 +207,7 @@ TEST_F(TimelineListenAndShortcutsTest, ToolsUndoAndAChangedKeyAsTheControllerRun
 
     // An effect editor window hands its other keys to the same dispatch.
     workspace.setEditTool(desktop::TimelineEditTool::SELECT);
-    auto& effectEditors = impl().ui->insertEffectEditor;
+    auto& effectEditors = Access::ui(impl()).insertEffectEditor;
     ASSERT_TRUE(effectEditors.onShortcutKey);
     EXPECT_TRUE(effectEditors.onShortcutKey(juce::KeyPress('4')));
     EXPECT_EQ(workspace.viewState().tool, desktop::TimelineEditTool::LISTEN);
@@ -218,7 +218,7 @@ TEST_F(TimelineListenAndShortcutsTest, ToolsUndoAndAChangedKeyAsTheControllerRun
 
     int menuRefreshes = 0;
     controller->onMenuStateChanged = [&] { ++menuRefreshes; };
-    auto& dialog = *impl().ui->settingsModal;
+    auto& dialog = *Access::ui(impl()).settingsModal;
     ASSERT_TRUE(dialog.onShortcutChanged);
     dialog.onShortcutChanged(Action::listenTimelineTool, "CMND/CTRL+SHIFT+L");
     EXPECT_EQ(menuRefreshes, 1);

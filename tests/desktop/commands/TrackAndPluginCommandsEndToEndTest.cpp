@@ -49,9 +49,10 @@ public:
 class TrackAndPluginCommandsEndToEndTest : public InProcessGuiTest
 {
 protected:
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopControllerUi& ui() { return *impl().ui; }
-    nolk::runtime::ProjectSession& session() { return impl().core->session; }
+    DesktopControllerUi& ui() { return Access::ui(impl()); }
+    nolk::runtime::ProjectSession& session() { return Access::core(impl()).session; }
     TimelineTrackArea& area() { return ui().timelineWorkspace.trackArea(); }
 
     void SetUp() override
@@ -87,7 +88,8 @@ protected:
         controller->setBounds(window.getLocalBounds());
         ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
         ASSERT_TRUE(focusWindow(window));
-        ASSERT_NE(impl().core->deviceManager.getCurrentAudioDevice(), nullptr) << "JACK's dummy device did not open";
+        ASSERT_NE(Access::core(impl()).deviceManager.getCurrentAudioDevice(), nullptr)
+            << "JACK's dummy device did not open";
 
         // The stereo track "AUDIO 1" with one clip of a second of tone.
         GeneratedAudio tone;
@@ -96,12 +98,13 @@ protected:
         tone.sample = GeneratedAudioFiles::sine(330.0, 48000.0, 0.5f);
         const auto toneFile = parts->folder.file("Kick Loop.wav");
         ASSERT_TRUE(GeneratedAudioFiles::writeWav(toneFile, tone));
-        const auto imported = session().importAudioFileToSongTimeline(toneFile, 0, impl().core->sessionSequencer, 0, 0, "");
+        const auto imported =
+            session().importAudioFileToSongTimeline(toneFile, 0, Access::core(impl()).sessionSequencer, 0, 0, "");
         ASSERT_TRUE(imported.ok) << imported.message;
         clipId = imported.audioClipId;
-        const auto* clip = impl().core->engine->getSequencerArrangement().findAudioClip(clipId);
+        const auto* clip = Access::core(impl()).engine->getSequencerArrangement().findAudioClip(clipId);
         ASSERT_NE(clip, nullptr);
-        const auto* lane = impl().core->engine->getSequencerArrangement().findAudioLane(clip->audioLaneId);
+        const auto* lane = Access::core(impl()).engine->getSequencerArrangement().findAudioLane(clip->audioLaneId);
         ASSERT_NE(lane, nullptr);
         audioTrackId = lane->outputRouteId;
         ASSERT_TRUE(session().renameAudioTrack(audioTrackId, "AUDIO 1"));
@@ -175,7 +178,7 @@ protected:
     }
     std::string pluginHostTrail() const { return logTrail("Nolk Studio VST "); }
 
-    std::vector<juce::String> undoNames() { return impl().core->undoService.undoNamesNewestFirst(); }
+    std::vector<juce::String> undoNames() { return Access::core(impl()).undoService.undoNamesNewestFirst(); }
 
     void screenshot(const char* name)
     {
@@ -255,26 +258,32 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     auto& footer = ui().transportFooter;
     clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
     clickCentre(footer.playButton, footer.playButton.getLocalBounds());
-    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && impl().inputRecorder.isRecording(); }, 120s))
+    ASSERT_TRUE(pumpUntil(
+        [&] { return session().getTransportSnapshot() == 3 && Access::inputRecorder(impl()).isRecording(); }, 120s))
         << "recording did not start";
     const auto recordingFrom = juce::Time::getMillisecondCounterHiRes();
     // About two seconds of input on the engine's own clock, whatever the machine's load.
-    ASSERT_TRUE(pumpUntil([&] {
-        return impl().core->engine->getSequencerPlayheadTick() >= 400
-               && juce::Time::getMillisecondCounterHiRes() - recordingFrom >= 2000.0;
-    }, 120s));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return Access::core(impl()).engine->getSequencerPlayheadTick() >= 400 &&
+                   juce::Time::getMillisecondCounterHiRes() - recordingFrom >= 2000.0;
+        },
+        120s));
     clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
     std::uint64_t takeId = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        const auto& arrangement = impl().core->engine->getSequencerArrangement();
-        for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
-            if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
-                for (const auto id : lane->audioClipIds)
-                    if (id != clipId)
-                        takeId = id;
-        return takeId != 0 && !impl().inputRecorder.isRecording();
-    }, 120s)) << "no take, recording=" << impl().inputRecorder.isRecording()
-                << logTrail("Nolk Studio timeline recording: ");
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
+            for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
+                if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
+                    for (const auto id : lane->audioClipIds)
+                        if (id != clipId)
+                            takeId = id;
+            return takeId != 0 && !Access::inputRecorder(impl()).isRecording();
+        },
+        120s))
+        << "no take, recording=" << Access::inputRecorder(impl()).isRecording()
+        << logTrail("Nolk Studio timeline recording: ");
     clickCentre(area(), area().trackArmCellBounds(*audioRow));
     screenshot("track-commands-take.png");
 
@@ -345,7 +354,7 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
         }
     ASSERT_TRUE(clipPoint.has_value()) << "no clip on AUDIO 1's row";
     const auto expected =
-        session().renderTimelineAudioClipToTemporaryFile(impl().core->sessionSequencer, draggedClipId);
+        session().renderTimelineAudioClipToTemporaryFile(Access::core(impl()).sessionSequencer, draggedClipId);
     ASSERT_TRUE(expected.ok) << expected.message;
     const auto dragged = parts->folder.file("private")
                              .getChildFile(DesktopDragFileLeases::folderName)

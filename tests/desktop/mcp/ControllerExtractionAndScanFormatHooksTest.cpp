@@ -24,8 +24,8 @@ using Mode = runtime::TimelineAudioMidiExtractionMode;
 class ControllerExtractionAndScanFormatHooksTest : public nolk::test::McpControllerFixture
 {
 protected:
-    DesktopMcpServiceCallbacks callbacks() { return makeDesktopMcpServiceCallbacks(*impl().mcpHookTarget); }
-    TimelineTrackArea& area() { return impl().ui->timelineWorkspace.trackArea(); }
+    DesktopMcpServiceCallbacks callbacks() { return makeDesktopMcpServiceCallbacks(*Access::mcpHookTarget(impl())); }
+    TimelineTrackArea& area() { return Access::ui(impl()).timelineWorkspace.trackArea(); }
 };
 
 TEST_F(ControllerExtractionAndScanFormatHooksTest, CancellingReachesTheRunningExtractionAsItsCancelButtonWould)
@@ -72,8 +72,8 @@ TEST_F(ControllerExtractionAndScanFormatHooksTest, CancellingReachesTheRunningEx
 
 TEST_F(ControllerExtractionAndScanFormatHooksTest, AnAgentsScanFormatShowsOnFormatAndTheMenuCanChooseTheOldOneAgain)
 {
-    auto& host = dynamic_cast<DesktopExternalPluginHost&>(*impl().core->pluginHost);
-    auto& dialog = *impl().ui->settingsModal;
+    auto& host = dynamic_cast<DesktopExternalPluginHost&>(*Access::core(impl()).pluginHost);
+    auto& dialog = *Access::ui(impl()).settingsModal;
     ASSERT_EQ(host.scanFormatModeId(), "vst");
     ASSERT_EQ(dialog.vstScanFormatButton.value(), "VST");
 
@@ -92,7 +92,7 @@ TEST_F(ControllerExtractionAndScanFormatHooksTest, AnAgentsScanFormatShowsOnForm
         if (previous)
             previous(mode);
     };
-    auto& overlay = impl().ui->menuOverlay;
+    auto& overlay = Access::ui(impl()).menuOverlay;
     dialog.showVstScanFormatMenu();
     auto* menu = overlay.activeMenuComponent();
     ASSERT_NE(menu, nullptr);

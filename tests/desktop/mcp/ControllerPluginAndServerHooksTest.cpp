@@ -18,13 +18,16 @@ using namespace nolk::desktop;
 class ControllerPluginAndServerHooksTest : public nolk::test::McpControllerFixture
 {
 protected:
-    DesktopExternalPluginHost& host() { return dynamic_cast<DesktopExternalPluginHost&>(*impl().core->pluginHost); }
-    DesktopProjectDecisionOverlay& question() { return impl().projectDecisionOverlay; }
+    DesktopExternalPluginHost& host()
+    {
+        return dynamic_cast<DesktopExternalPluginHost&>(*Access::core(impl()).pluginHost);
+    }
+    DesktopProjectDecisionOverlay& question() { return Access::projectDecisionOverlay(impl()); }
 };
 
 TEST_F(ControllerPluginAndServerHooksTest, ARuntimeProblemOfNoInsertShowsTheGenericCard)
 {
-    auto& card = impl().pluginProblemOverlay;
+    auto& card = Access::pluginProblemOverlay(impl());
     impl().handleExternalPluginRuntimeProblem("insert-1", { true, "fine" });
     EXPECT_FALSE(card.isVisible()) << "an ok report shows nothing";
 
@@ -50,10 +53,10 @@ TEST_F(ControllerPluginAndServerHooksTest, ARuntimeProblemOfAHostedInsertShowsTh
     insert.plugin.fileOrIdentifier = "/plugins/grit.vst3";
     domain::InsertEffectChain chain;
     chain.effects.push_back(insert);
-    ASSERT_TRUE(impl().core->session.setMasterInsertChain(chain));
-    ASSERT_NE(findExternalInsertEffectById(impl().core->session.getProject(), "master-fx"), nullptr);
+    ASSERT_TRUE(Access::core(impl()).session.setMasterInsertChain(chain));
+    ASSERT_NE(findExternalInsertEffectById(Access::core(impl()).session.getProject(), "master-fx"), nullptr);
 
-    auto& card = impl().pluginProblemOverlay;
+    auto& card = Access::pluginProblemOverlay(impl());
     impl().handleExternalPluginRuntimeProblem("master-fx", { false, "Lost its editor" });
     ASSERT_TRUE(card.isVisible());
     EXPECT_EQ(card.kicker, "EXTERNAL PLUGIN");
@@ -64,13 +67,13 @@ TEST_F(ControllerPluginAndServerHooksTest, ARuntimeProblemOfAHostedInsertShowsTh
 TEST_F(ControllerPluginAndServerHooksTest, DetachingFromPoolPutsMixerFirstAndDetachingAgainRecordsNothing)
 {
     impl().selectWorkspacePage(Page::POOL);
-    impl().core->undoService.clearHistory();
+    Access::core(impl()).undoService.clearHistory();
     impl().detachWorkspaceFromUi();
-    ASSERT_TRUE(impl().workspaceWindowState.detached);
-    EXPECT_EQ(impl().workspaceWindowState.leftPage, Page::MIXER);
+    ASSERT_TRUE(Access::workspaceWindowState(impl()).detached);
+    EXPECT_EQ(Access::workspaceWindowState(impl()).leftPage, Page::MIXER);
     EXPECT_EQ(steps(), (std::vector<juce::String> { "Detach workspace window" }));
 
-    const auto state = impl().mcpHookTarget->workspaceWindowStateForMcp();
+    const auto state = Access::mcpHookTarget(impl())->workspaceWindowStateForMcp();
     EXPECT_EQ(state["detached"], juce::var(true));
     impl().detachWorkspaceFromUi();
     EXPECT_EQ(steps().size(), 1u);
@@ -78,7 +81,7 @@ TEST_F(ControllerPluginAndServerHooksTest, DetachingFromPoolPutsMixerFirstAndDet
 
 TEST_F(ControllerPluginAndServerHooksTest, AnAgentsNewScanFolderWaitsForTheUsersAllow)
 {
-    auto& hooks = *impl().mcpHookTarget;
+    auto& hooks = *Access::mcpHookTarget(impl());
     const auto scanFolder = folder.file("agent-plugins");
     const auto before = host().customScanPaths();
 
@@ -98,7 +101,7 @@ TEST_F(ControllerPluginAndServerHooksTest, AnAgentsNewScanFolderWaitsForTheUsers
     question().chooseSave();
     const auto after = host().customScanPaths();
     EXPECT_NE(std::find(after.begin(), after.end(), scanFolder), after.end()) << "ALLOW adds it as the VST page would";
-    const auto& listed = impl().ui->settingsModal->vstScanPaths;
+    const auto& listed = Access::ui(impl()).settingsModal->vstScanPaths;
     EXPECT_NE(std::find(listed.begin(), listed.end(), scanFolder.getFullPathName()), listed.end())
         << "the VST page lists it";
 
@@ -108,7 +111,7 @@ TEST_F(ControllerPluginAndServerHooksTest, AnAgentsNewScanFolderWaitsForTheUsers
 
 TEST_F(ControllerPluginAndServerHooksTest, AnAgentMayDisableAPluginButEnablingAsksFirst)
 {
-    auto& hooks = *impl().mcpHookTarget;
+    auto& hooks = *Access::mcpHookTarget(impl());
     EXPECT_TRUE(hooks.setScannedPluginEnabled("grit.vst3", false));
     EXPECT_FALSE(question().isVisible());
 
@@ -137,7 +140,7 @@ TEST_F(ControllerPluginAndServerHooksTest, AScannedPluginRowCarriesItsShownNameA
     plugin.uniqueId = 7;
     DesktopExternalPluginHostTestAccess::impl(host()).knownPlugins.addType(plugin);
 
-    const auto rows = impl().mcpHookTarget->scannedPlugins();
+    const auto rows = Access::mcpHookTarget(impl())->scannedPlugins();
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const McpExternalPluginListItem& listed) {
         return listed.identifier == plugin.createIdentifierString();
     });

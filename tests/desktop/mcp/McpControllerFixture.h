@@ -27,8 +27,9 @@ protected:
         controller = makeControllerWithSystemDevices(std::move(services));
     }
 
+    using Access = desktop::DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return desktop::DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    desktop::DesktopUndoRedoService& history() { return impl().core->undoService; }
+    desktop::DesktopUndoRedoService& history() { return Access::core(impl()).undoService; }
     const std::vector<juce::String>& steps() { return history().visibleUndoNames(); }
     juce::String stored(const char* key) { return readBack()->getValue(key, "<absent>"); }
     juce::String settingsText() { return settingsFile.loadFileAsString(); }
@@ -36,14 +37,15 @@ protected:
     std::uint64_t addAudioTrack()
     {
         std::uint64_t id = 0;
-        EXPECT_TRUE(impl().core->session.createAudioTrackForSongTimeline(impl().core->sessionSequencer, id,
-                                                                         domain::AudioTrackChannelMode::stereo));
+        EXPECT_TRUE(Access::core(impl()).session.createAudioTrackForSongTimeline(
+            Access::core(impl()).sessionSequencer, id, domain::AudioTrackChannelMode::stereo));
         return id;
     }
     std::uint64_t addInstrumentTrack()
     {
         std::uint64_t id = 0;
-        EXPECT_TRUE(impl().core->session.createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, id));
+        EXPECT_TRUE(Access::core(impl()).session.createInstrumentTrackForSongTimeline(
+            Access::core(impl()).sessionSequencer, id));
         return id;
     }
 

@@ -18,8 +18,11 @@ using nolk::mcp::json::object;
 class SettingsAndWorkspaceMcpTest : public nolk::test::McpControllerFixture
 {
 protected:
-    DesktopMcpHookTarget& hooks() { return *impl().mcpHookTarget; }
-    int deviceBufferSize() { return impl().core->deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(); }
+    DesktopMcpHookTarget& hooks() { return *Access::mcpHookTarget(impl()); }
+    int deviceBufferSize()
+    {
+        return Access::core(impl()).deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples();
+    }
 };
 
 TEST(DesktopAudioSettingsMcpParsersTest, BlockSizesInputIdsRatesAndFormatsParseAsAgentsWriteThem)
@@ -101,12 +104,12 @@ TEST_F(SettingsAndWorkspaceMcpTest, AProjectStateReadAsksTheDeviceTypesNothing)
     const int created = deviceType->devicesCreated();
     std::vector<juce::var> reads;
     for (int read = 0; read < 3; ++read)
-        reads.push_back(impl().mcpService->projectStateResult()["audioDeviceSettings"]);
+        reads.push_back(Access::mcpService(impl())->projectStateResult()["audioDeviceSettings"]);
     EXPECT_EQ(deviceType->scansRequested(), scans);
     EXPECT_EQ(deviceType->devicesCreated(), created);
 
     // What the settings dialog's full list finds, asking the device.
-    const auto full = impl().core->audioDeviceCoordinator.settings().snapshot();
+    const auto full = Access::core(impl()).audioDeviceCoordinator.settings().snapshot();
     ASSERT_EQ(full.inputChannelChoices.size(), 6u);
     for (const auto& state : reads)
     {
@@ -127,7 +130,7 @@ TEST_F(SettingsAndWorkspaceMcpTest, InputChannelsMustBeOfferedByTheDevice)
     ASSERT_EQ(result["ok"], juce::var(true)) << text(result);
     EXPECT_EQ(result["inputChannelSourceId"].toString(), "device:2");
     EXPECT_EQ(result["changed"], juce::var(true));
-    EXPECT_EQ(impl().preferenceChanges.currentAudioInputChannelSourceId(), "device:2");
+    EXPECT_EQ(Access::preferenceChanges(impl()).currentAudioInputChannelSourceId(), "device:2");
     EXPECT_EQ(steps().size(), 1u);
 }
 
@@ -152,10 +155,10 @@ TEST_F(SettingsAndWorkspaceMcpTest, ImportFormatIsReadWholeBeforeItApplies)
 
 TEST_F(SettingsAndWorkspaceMcpTest, MetronomeRefusesAWrongTypeBeforeTheDivisionAndClampsAccents)
 {
-    const auto before = impl().metronomeSettings;
+    const auto before = Access::metronomeSettings(impl());
     const auto refused = hooks().applyMetronomeSettingsFromMcp(object({ { "division", "1/8" }, { "type", "LOUD" } }));
     EXPECT_EQ(refused["error"].toString(), "type must be one of REC, PLAY, PLAY + REC, NO METRONOME");
-    EXPECT_EQ(impl().metronomeSettings.division, before.division);
+    EXPECT_EQ(Access::metronomeSettings(impl()).division, before.division);
 
     EXPECT_EQ(static_cast<double>(hooks().applyMetronomeSettingsFromMcp(object({ { "barAccent", 3 } }))["barAccent"]), 1.0);
     EXPECT_EQ(static_cast<double>(hooks().applyMetronomeSettingsFromMcp(object({ { "barAccent", -1 } }))["barAccent"]), 0.0);
@@ -195,7 +198,7 @@ TEST_F(SettingsAndWorkspaceMcpTest, SplitRatiosAreHeldInRangeAndPanesNameTheirPa
     {
         const auto result = hooks().setDetachedWorkspaceSplitRatioFromMcp(c.asked);
         EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(result["splitRatio"])), c.stored);
-        EXPECT_FLOAT_EQ(impl().workspaceWindowState.splitRatio, c.stored);
+        EXPECT_FLOAT_EQ(Access::workspaceWindowState(impl()).splitRatio, c.stored);
     }
     EXPECT_EQ(steps(), (std::vector<juce::String> { "Change detached workspace split", "Change detached workspace split",
                                                     "Change detached workspace split" }));
@@ -204,7 +207,7 @@ TEST_F(SettingsAndWorkspaceMcpTest, SplitRatiosAreHeldInRangeAndPanesNameTheirPa
 
     const auto pane = hooks().setWorkspacePanePageFromMcp("Left", "POOL");
     EXPECT_EQ(pane["topPage"].toString(), "song");
-    EXPECT_EQ(impl().workspaceWindowState.leftPage, Page::POOL);
+    EXPECT_EQ(Access::workspaceWindowState(impl()).leftPage, Page::POOL);
     EXPECT_EQ(text(hooks().setWorkspacePanePageFromMcp("middle", "mixer")),
               "{\"ok\": false, \"error\": \"Unknown workspace pane or page\"}");
     EXPECT_EQ(text(hooks().setWorkspacePanePageFromMcp("bottom", "desk")),

@@ -30,12 +30,12 @@ protected:
     }
     void setMuted(std::uint64_t trackId)
     {
-        auto mix = impl().core->session.findAudioTrack(trackId)->mixState();
+        auto mix = Access::core(impl()).session.findAudioTrack(trackId)->mixState();
         mix.muted = true;
-        ASSERT_TRUE(impl().core->session.setAudioTrackMixState(trackId, mix));
-        impl().ui->timelineWorkspace.trackArea().repaint();
+        ASSERT_TRUE(Access::core(impl()).session.setAudioTrackMixState(trackId, mix));
+        Access::ui(impl()).timelineWorkspace.trackArea().repaint();
     }
-    TimelineEditTool shownTool() { return impl().ui->timelineWorkspace.viewState().tool; }
+    TimelineEditTool shownTool() { return Access::ui(impl()).timelineWorkspace.viewState().tool; }
 };
 
 TEST_F(TimelineMcpToolTest, TheToolIsTrimmedAndLowerCasedAndOtherNamesFail)
@@ -62,7 +62,7 @@ TEST_F(TimelineMcpToolTest, WaveformDetailAppliesNothingUnlessEveryKeyIsABoolean
               "lodOnPlay must be a boolean");
     EXPECT_EQ(settingsText(), settingsBefore) << "lodOnMovement must not apply when lodOnPlay is refused";
     EXPECT_TRUE(steps().empty());
-    EXPECT_TRUE(impl().timelineWaveformLod.onMovement);
+    EXPECT_TRUE(Access::timelineWaveformLod(impl()).onMovement);
 
     EXPECT_EQ(text(tool("set_timeline_waveform_lod", object({ { "lodOnMovement", false }, { "lodOnPlay", true } }))),
               "{\"ok\": true, \"lodOnMovement\": false, \"lodOnAudioClipEdit\": false, \"lodOnPlay\": true}");
@@ -85,11 +85,11 @@ TEST_F(TimelineMcpToolTest, ClearingMutesIsOneStepAndClearingNothingIsNone)
     EXPECT_TRUE(steps().empty());
 
     const auto mutes = tool("clear_timeline_mutes");
-    EXPECT_EQ(text(mutes), "{\"ok\": true, \"changed\": true, \"changedCount\": 2, \"modelGeneration\": "
-                               + juce::String(impl().core->session.getModelGeneration()) + "}");
+    EXPECT_EQ(text(mutes), "{\"ok\": true, \"changed\": true, \"changedCount\": 2, \"modelGeneration\": " +
+                               juce::String(Access::core(impl()).session.getModelGeneration()) + "}");
     EXPECT_EQ(steps(), (std::vector<juce::String> { "Change MUTE to OFF for all timeline tracks" }));
-    EXPECT_FALSE(impl().core->session.findAudioTrack(first)->mixState().muted);
-    EXPECT_FALSE(impl().core->session.findAudioTrack(second)->mixState().muted);
+    EXPECT_FALSE(Access::core(impl()).session.findAudioTrack(first)->mixState().muted);
+    EXPECT_FALSE(Access::core(impl()).session.findAudioTrack(second)->mixState().muted);
 }
 
 TEST_F(TimelineMcpToolTest, TrackInputsAreReadOnlyForAudioTracksAndBuildDeviceIds)
@@ -124,7 +124,7 @@ TEST_F(TimelineMcpToolTest, TrackInputsAreReadOnlyForAudioTracksAndBuildDeviceId
     EXPECT_EQ(mono["sourceId"].toString(), "device-mono:2");
     EXPECT_EQ(static_cast<int>(mono["firstChannel"]), 2);
     EXPECT_EQ(static_cast<int>(mono["channelCount"]), 1);
-    EXPECT_EQ(impl().ui->timelineWorkspace.trackArea().audioTrackInputSourceId(audio), "device-mono:2");
+    EXPECT_EQ(Access::ui(impl()).timelineWorkspace.trackArea().audioTrackInputSourceId(audio), "device-mono:2");
     EXPECT_FALSE(steps().empty()) << "an input choice is an undo step";
 }
 
@@ -133,7 +133,7 @@ TEST_F(TimelineMcpToolTest, ArmingAnInstrumentTrackDisarmsEveryAudioTrack)
     const auto audio = static_cast<juce::int64>(addAudioTrack());
     const auto b = static_cast<juce::int64>(addInstrumentTrack());
     const auto c = static_cast<juce::int64>(addInstrumentTrack());
-    auto& area = impl().ui->timelineWorkspace.trackArea();
+    auto& area = Access::ui(impl()).timelineWorkspace.trackArea();
 
     EXPECT_EQ(error("set_audio_track_record_arm", object({ { "audioTrackId", audio }, { "armed", 1 } })),
               "armed must be a boolean");
@@ -166,7 +166,7 @@ TEST_F(TimelineMcpToolTest, RecordingStateWithoutTracksStillListsEveryInput)
     const auto state = tool("get_recording_state");
     ASSERT_EQ(state["ok"], juce::var(true));
     EXPECT_EQ(text(state["tracks"]), "[]");
-    auto& devices = impl().core->audioDeviceCoordinator.settings();
+    auto& devices = Access::core(impl()).audioDeviceCoordinator.settings();
     EXPECT_EQ(state["inputSources"].size(), static_cast<int>(devices.recordingInputSources().size()));
     ASSERT_EQ(state["inputChannelPairs"].size(), static_cast<int>(devices.availableInputChannelChoices().size()));
     EXPECT_GT(state["inputChannelPairs"].size(), 0);
@@ -190,7 +190,7 @@ TEST_F(TimelineMcpToolTest, LiveBounceReadsIdArraysStrictlyAndNeedsAMidiInstrume
               "Unknown audioClipId 2");
 
     const auto track = addInstrumentTrack();
-    const auto clip = impl().core->engine->getSequencerArrangement().createMidiClip(track, 0, 960);
+    const auto clip = Access::core(impl()).engine->getSequencerArrangement().createMidiClip(track, 0, 960);
     ASSERT_NE(clip, 0u);
     EXPECT_EQ(error("start_live_midi_bounce_to_new_track",
                     object({ { "midiClipIds", array({ static_cast<juce::int64>(clip) }) } })),

@@ -47,7 +47,7 @@ private:
 // Hands the messages in from another thread, one after the other.
 void sendFromMidiThread(nolk::desktop::DesktopPlayerComponent& controller, std::vector<juce::MidiMessage> messages)
 {
-    auto poster = Access::controllerImpl(controller).midiInputQueue.sharedPoster();
+    auto poster = Access::midiInputQueue(Access::controllerImpl(controller)).sharedPoster();
     std::thread midiThread([&] {
         for (const auto& message : messages)
             poster->handleIncomingMidiMessage(nullptr, message);
@@ -118,14 +118,14 @@ TEST_F(MidiInputEndToEndTest, NotesPlayedIntoTheArmedTrackAndALearntControlAreSa
     EXPECT_NEAR(core.session.findAudioTrack(trackId)->mixState().levelDecibels, -41.57, 0.01);
 
     core.session.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
-    impl.metronomeSettings.countIn = 0;
-    impl.metronomeSettings.type = nolk::desktop::DesktopMetronomeSettings::noMetronomeType;
+    Access::metronomeSettings(impl).countIn = 0;
+    Access::metronomeSettings(impl).type = nolk::desktop::DesktopMetronomeSettings::noMetronomeType;
     impl.handleTransportRecordOverride();
     impl.handleTransportPlayOverride();
     ASSERT_EQ(core.session.getTransportSnapshot(), 3);
     ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return engine.isSequencerTransportPlaying(); }, 120s));
 
-    const auto& held = impl.instrumentTrackRecording.activeInstrumentTrackNotes;
+    const auto& held = Access::instrumentTrackRecording(impl).activeInstrumentTrackNotes;
     for (const int key : { 40, 43, 47 })
     {
         sendFromMidiThread(*controller, { juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(100)) });

@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override { ASSERT_FALSE(InProcessGuiTest::displayName().empty()) << "Xvfb did not start"; }
 
-    Holder& holder() { return impl().ui->insertEffectEditor; }
+    Holder& holder() { return Access::ui(impl()).insertEffectEditor; }
 
     // Adds a built-in insert to the master chain; its id.
     std::string addToMaster(domain::InsertEffectType type)

@@ -154,7 +154,7 @@ TEST_F(InsertEffectEditorParamsTest, EditAndRemoveAutomationAreNamedStepsThatSho
     auto* panel = content.getActivePanel();
     ASSERT_NE(panel, nullptr);
     const auto id = "insert:" + reverb + ":param:0";
-    auto& focused = impl().ui->focusedTimelineAutomationLanes;
+    auto& focused = Access::ui(impl()).focusedTimelineAutomationLanes;
     focused.clear();
 
     EXPECT_FALSE(panel->hasAutomation(0));
@@ -170,7 +170,7 @@ TEST_F(InsertEffectEditorParamsTest, EditAndRemoveAutomationAreNamedStepsThatSho
     EXPECT_EQ(focused[0].kind, desktop::DesktopAutomationFocusRequest::Kind::pad);
     EXPECT_EQ(focused[0].padTrackId, pad3());
     EXPECT_EQ(focused[0].parameterId, id);
-    EXPECT_TRUE(impl().ui->timelineWorkspace.viewState().automationMode);
+    EXPECT_TRUE(Access::ui(impl()).timelineWorkspace.viewState().automationMode);
 
     // Again: only shown.
     const auto steps = undoNames().size();
@@ -193,7 +193,7 @@ TEST_F(InsertEffectEditorParamsTest, EditAndRemoveAutomationAreNamedStepsThatSho
     EXPECT_FALSE(panel->hasAutomation(4));
     EXPECT_EQ(undoNames().size(), before);
     EXPECT_EQ(focused.size(), 2u);
-    EXPECT_FALSE(impl().midiLearn.pendingLearnTarget().has_value());
+    EXPECT_FALSE(Access::midiLearn(impl()).pendingLearnTarget().has_value());
 }
 
 TEST_F(InsertEffectEditorParamsTest, OnTheMasterOnlyMidiLearnActs)
@@ -202,17 +202,17 @@ TEST_F(InsertEffectEditorParamsTest, OnTheMasterOnlyMidiLearnActs)
     auto& content = openOn(master, reverb);
     auto* panel = content.getActivePanel();
     ASSERT_NE(panel, nullptr);
-    impl().ui->focusedTimelineAutomationLanes.clear();
+    Access::ui(impl()).focusedTimelineAutomationLanes.clear();
     const auto steps = undoNames().size();
 
     panel->onAddAutomation(0);
     EXPECT_FALSE(panel->hasAutomation(0));
     panel->onRemoveAutomation(0);
     EXPECT_EQ(undoNames().size(), steps);
-    EXPECT_TRUE(impl().ui->focusedTimelineAutomationLanes.empty());
+    EXPECT_TRUE(Access::ui(impl()).focusedTimelineAutomationLanes.empty());
 
     panel->onRequestMidiMap(0);
-    const auto& learnt = impl().midiLearn.pendingLearnTarget();
+    const auto& learnt = Access::midiLearn(impl()).pendingLearnTarget();
     ASSERT_TRUE(learnt.has_value());
     EXPECT_EQ(learnt->targetKind, domain::MidiMappedTargetKind::master);
     EXPECT_EQ(learnt->parameterId, "insert:" + reverb + ":param:0");

@@ -295,7 +295,7 @@ TEST_F(InsertEffectEditorWindowsTest, BypassIsAnUndoStepAndARefusalChangesNothin
     EXPECT_TRUE(session().insertChainFor(master)->effects.front().bypassed);
     EXPECT_TRUE(toggle.isActive());
     EXPECT_EQ(undoNames(), steps);
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
 }
 
 TEST_F(InsertEffectEditorWindowsTest, PinIsAnUndoStepThatUndoAndRedoFollow)
@@ -353,9 +353,9 @@ TEST_F(InsertEffectEditorWindowsTest, APinStepOfADestroyedWindowUndoesAsNothingA
 TEST_F(InsertEffectEditorWindowsTest, WindowsFollowUndoThatRemovesOrRetypesTheirEffect)
 {
     // An insert added as a project step, its editor open.
-    impl().projectUndoGesture.beginProjectSnapshotUndoGesture("Add Reverb insert");
+    Access::projectUndoGesture(impl()).beginProjectSnapshotUndoGesture("Add Reverb insert");
     const auto reverb = addToMaster(InsertEffectType::reverb);
-    impl().projectUndoGesture.finishProjectSnapshotUndoGesture({});
+    Access::projectUndoGesture(impl()).finishProjectSnapshotUndoGesture({});
     auto* window = open(reverb);
     ASSERT_NE(window, nullptr);
 
@@ -370,9 +370,9 @@ TEST_F(InsertEffectEditorWindowsTest, WindowsFollowUndoThatRemovesOrRetypesTheir
     auto chain = *session().insertChainFor(master);
     chain.effects.front().type = InsertEffectType::drumCompressor;
     chain.effects.front().params = domain::defaultInsertEffectParams(InsertEffectType::drumCompressor);
-    impl().projectUndoGesture.beginProjectSnapshotUndoGesture("Change insert");
+    Access::projectUndoGesture(impl()).beginProjectSnapshotUndoGesture("Change insert");
     ASSERT_TRUE(session().setInsertChain(master, chain));
-    impl().projectUndoGesture.finishProjectSnapshotUndoGesture({});
+    Access::projectUndoGesture(impl()).finishProjectSnapshotUndoGesture({});
     ASSERT_EQ(session().insertChainFor(master)->effects.front().id, reverb);
 
     auto& content = *window->getContent();
@@ -396,14 +396,14 @@ TEST_F(InsertEffectEditorWindowsTest, TheSameTickAgainTouchesNoWindow)
     auto& size = content.getActivePanel()->knob(1);
     ASSERT_FLOAT_EQ(size.getValue(), 0.5f);
 
-    impl().ui->setAutomationPlaybackTick(std::int64_t { 96 });
+    Access::ui(impl()).setAutomationPlaybackTick(std::int64_t { 96 });
     EXPECT_EQ(content.getAutomationPlaybackTick(), std::optional<std::int64_t>(96));
     size.setValue(0.9f); // a stand-in for anything a window shows
-    impl().ui->setAutomationPlaybackTick(std::int64_t { 96 });
+    Access::ui(impl()).setAutomationPlaybackTick(std::int64_t { 96 });
     EXPECT_FLOAT_EQ(size.getValue(), 0.9f);
-    impl().ui->setAutomationPlaybackTick(std::int64_t { 192 });
+    Access::ui(impl()).setAutomationPlaybackTick(std::int64_t { 192 });
     EXPECT_FLOAT_EQ(size.getValue(), 0.5f) << "a new tick shows the values again";
-    impl().ui->setAutomationPlaybackTick(std::nullopt);
+    Access::ui(impl()).setAutomationPlaybackTick(std::nullopt);
     EXPECT_EQ(content.getAutomationPlaybackTick(), std::nullopt);
 
     // A window opened later takes the holder's tick.

@@ -18,11 +18,11 @@ class PianoUndoControllerTest : public ProjectUndoControllerFixture
 protected:
     PianoUndoControllerTest()
     {
-        impl().activeLowerPage = desktop::Page::PIANO;
+        Access::activeLowerPage(impl()) = desktop::Page::PIANO;
         piano().setBounds(0, 0, 1280, 500);
     }
 
-    desktop::DesktopPianoWorkspace& piano() { return impl().ui->lowerWorkspaceHost.pianoWorkspace(); }
+    desktop::DesktopPianoWorkspace& piano() { return Access::ui(impl()).lowerWorkspaceHost.pianoWorkspace(); }
     sequencer::SequencerPatternEngine& patterns() { return sequencer().sequencerPatternEngine(); }
     std::vector<sequencer::PadEvent> events()
     {

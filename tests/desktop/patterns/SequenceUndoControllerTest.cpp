@@ -20,11 +20,11 @@ class SequenceUndoControllerTest : public ProjectUndoControllerFixture
 protected:
     SequenceUndoControllerTest()
     {
-        impl().activeLowerPage = desktop::Page::SEQUENCE;
+        Access::activeLowerPage(impl()) = desktop::Page::SEQUENCE;
         page().setBounds(0, 0, 1280, 330);
     }
 
-    desktop::DesktopSequenceWorkspace& page() { return impl().ui->lowerWorkspaceHost.sequenceWorkspace(); }
+    desktop::DesktopSequenceWorkspace& page() { return Access::ui(impl()).lowerWorkspaceHost.sequenceWorkspace(); }
     sequencer::SequencerSequenceEngine& sequences() { return sequencer().sequencerSequenceEngine(); }
     std::vector<Slot> slots()
     {

@@ -20,11 +20,11 @@ class StepsUndoControllerTest : public ProjectUndoControllerFixture
 protected:
     StepsUndoControllerTest()
     {
-        impl().activeLowerPage = desktop::Page::STEPS;
+        Access::activeLowerPage(impl()) = desktop::Page::STEPS;
         steps().setBounds(0, 0, 1280, 330);
     }
 
-    desktop::DesktopStepsWorkspace& steps() { return impl().ui->lowerWorkspaceHost.stepsWorkspace(); }
+    desktop::DesktopStepsWorkspace& steps() { return Access::ui(impl()).lowerWorkspaceHost.stepsWorkspace(); }
     sequencer::SequencerPatternEngine& patterns() { return sequencer().sequencerPatternEngine(); }
     int eventCount()
     {

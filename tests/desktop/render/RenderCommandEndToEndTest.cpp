@@ -132,13 +132,14 @@ protected:
         ASSERT_TRUE(focusWindow(window));
     }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
     desktop::SettingsModal& settings() { return *DesktopPlayerComponentTestAccess::ui(*controller).settingsModal; }
     desktop::SettingsRenderModal& dialog() { return settings().renderModal; }
     runtime::ProjectSession& session() { return DesktopPlayerComponentTestAccess::core(*controller).session; }
     ui::DropdownMenuOverlay& menus() { return DesktopPlayerComponentTestAccess::ui(*controller).menuOverlay; }
-    desktop::DesktopExternalPluginProblemOverlay& problem() { return impl().pluginProblemOverlay; }
-    bool rendering() { return impl().settingsRender->isRendering(); }
+    desktop::DesktopExternalPluginProblemOverlay& problem() { return Access::pluginProblemOverlay(impl()); }
+    bool rendering() { return Access::settingsRender(impl())->isRendering(); }
 
     void click(juce::Component& target)
     {
@@ -261,7 +262,7 @@ TEST_F(RenderCommandEndToEndTest, StemsGoToTheChosenFolderWhichIsShownWithItsNam
     if (rendering())
     {
         const auto status = progress.statusText;
-        impl().renderSettingsProject(dialog().currentRequest());
+        Access::renderSettingsProject(impl())(dialog().currentRequest());
         EXPECT_EQ(progress.statusText, status);
     }
 
@@ -310,7 +311,7 @@ TEST_F(RenderCommandEndToEndTest, MasterMp3AndRendersThatCannotStart)
             pad.selected = false;
     for (auto& track : request.audioTracks)
         track.selected = false;
-    impl().renderSettingsProject(request);
+    Access::renderSettingsProject(impl())(request);
     ASSERT_TRUE(pumpUntil([&] { return problem().isShowing(); }));
     EXPECT_EQ(problem().shownKicker(), "NOLK STUDIO");
     EXPECT_EQ(problem().shownTitle(), "Render failed");
@@ -330,7 +331,7 @@ TEST_F(RenderCommandEndToEndTest, MasterMp3AndRendersThatCannotStart)
     request.sampleRate = ui::SettingsRenderSampleRate::hz44100;
     for (const char* name : { "Bass Song.mp3", "Bass Song(2).mp3" })
     {
-        impl().renderSettingsProject(request);
+        Access::renderSettingsProject(impl())(request);
         ASSERT_TRUE(pumpUntil([&] { return ! rendering(); }));
         const auto file = library.getChildFile("Renders").getChildFile(name);
         EXPECT_EQ(problem().shownTitle(), "Render finished");
@@ -357,7 +358,7 @@ TEST_F(RenderCommandEndToEndTest, TheControllerGoingMidRenderStopsItAndLeavesNoP
     request.type = ui::SettingsRenderType::master;
     request.name = "Long";
     request.bitDepth = ui::SettingsRenderBitDepth::bits16;
-    impl().renderSettingsProject(request);
+    Access::renderSettingsProject(impl())(request);
     ASSERT_TRUE(rendering());
     ASSERT_TRUE(pumpUntil([&] { return settings().renderProgress.statusText == "Rendering master"; }));
 
@@ -452,7 +453,7 @@ TEST_F(RenderCommandEndToEndTest, TheBeatRendersAsItsOwnMixAndAsMp3)
     request.fileType = ui::SettingsRenderFileType::mp3;
     request.mp3BitRate = ui::SettingsRenderMp3BitRate::kbps192;
     request.sampleRate = ui::SettingsRenderSampleRate::hz44100;
-    impl().renderSettingsProject(request);
+    Access::renderSettingsProject(impl())(request);
     ASSERT_TRUE(pumpUntil([&] { return ! rendering(); }));
     EXPECT_EQ(problem().message, "Saved to " + renders.getChildFile("Beat.mp3").getFullPathName());
     const auto reader = audio::sharedAudioFormatRegistry().createReaderFor(renders.getChildFile("Beat.mp3"));

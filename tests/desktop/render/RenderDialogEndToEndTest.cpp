@@ -101,9 +101,8 @@ protected:
         controller->setBounds(window.getLocalBounds());
         window.setVisible(true);
         ASSERT_TRUE(focusWindow(window));
-        DesktopPlayerComponentTestAccess::controllerImpl(*controller).renderSettingsProject = [this](ui::SettingsRenderRequest request) {
-            requests.push_back(std::move(request));
-        };
+        Access::renderSettingsProject(DesktopPlayerComponentTestAccess::controllerImpl(*controller)) =
+            [this](ui::SettingsRenderRequest request) { requests.push_back(std::move(request)); };
     }
 
     void TearDown() override
@@ -112,6 +111,7 @@ protected:
         parts.reset();
     }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
     desktop::SettingsModal& settings() { return *DesktopPlayerComponentTestAccess::ui(*controller).settingsModal; }
     desktop::SettingsRenderModal& dialog() { return settings().renderModal; }
@@ -269,7 +269,7 @@ TEST_F(RenderDialogEndToEndTest, RenderStemsOfALoadedSongAndWatchTheProgress)
 TEST_F(RenderDialogEndToEndTest, ACorruptPackageShowsTheLoadFailureOnTheProblemCard)
 {
     ASSERT_NO_FATAL_FAILURE(loadRecent("BROKEN"));
-    auto& problem = impl().pluginProblemOverlay;
+    auto& problem = Access::pluginProblemOverlay(impl());
     ASSERT_TRUE(pumpUntil([&] { return problem.isShowing(); })) << "no problem card";
     EXPECT_EQ(problem.shownKicker(), "NOLK STUDIO");
     EXPECT_FALSE(problem.shownTitle().isEmpty());

@@ -37,6 +37,7 @@ public:
 class PluginChoosersEndToEndTest : public InProcessGuiTest
 {
 protected:
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
 
     void SetUp() override
@@ -58,7 +59,7 @@ protected:
         ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
         ASSERT_TRUE(focusWindow(window));
 
-        auto& hooks = impl().pluginChooserHooks;
+        auto& hooks = Access::pluginChooserHooks(impl());
         hooks.addInsertEffect = [this](MixerInsertTarget target, nolk::domain::InsertEffectType type) {
             record(target, "add " + juce::String(std::string(nolk::domain::insertEffectDisplayName(type))).toUpperCase());
         };
@@ -86,7 +87,7 @@ protected:
         targets.push_back(target);
     }
 
-    DesktopControllerUi& ui() { return *impl().ui; }
+    DesktopControllerUi& ui() { return Access::ui(impl()); }
 
     // A real click (button 1 or 3) at a point of a component.
     static void click(juce::Component& component, juce::Point<int> local, int button = 1)
@@ -251,7 +252,7 @@ TEST_F(PluginChoosersEndToEndTest, TheMasterStripAddsAnInsertThroughTheChooser)
 
 TEST_F(PluginChoosersEndToEndTest, ChangeOnTheMasterReverbReplacesItThroughTheChooser)
 {
-    auto& session = impl().core->session;
+    auto& session = Access::core(impl()).session;
     ASSERT_TRUE(session.addInsertEffect(MixerInsertTarget::master(), nolk::domain::InsertEffectType::reverb));
     const auto reverbId = session.insertChainFor(MixerInsertTarget::master())->effects.at(0).id;
     ASSERT_NO_FATAL_FAILURE(showMixer());
@@ -298,7 +299,7 @@ TEST_F(PluginChoosersEndToEndTest, AnInstrumentPadChoosesTestSynthThroughTheBrow
         details = findShowing<nolk::ui::PadDetailsComponent>(*controller);
         return details != nullptr && details->getPadTypeButton().isShowing();
     })) << "the pad editor did not show";
-    const auto* pad = impl().core->session.selectedPadTrack();
+    const auto* pad = Access::core(impl()).session.selectedPadTrack();
     ASSERT_NE(pad, nullptr);
     ASSERT_EQ(pad->state(), nolk::domain::PadSourceKind::empty);
     const auto padId = pad->id();

@@ -83,7 +83,8 @@ TEST_F(SettingsMidiMappingsControllerTest, ChangeLearnsANewSourceAndRemoveTakesT
     ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return !view.texts.empty(); }, 60s));
     EXPECT_EQ(view.texts.back(), "MAP MIDI: " + label);
 
-    impl.midiInputQueue.sharedPoster()->handleIncomingMidiMessage(nullptr, juce::MidiMessage::controllerEvent(2, 7, 64));
+    Access::midiInputQueue(impl).sharedPoster()->handleIncomingMidiMessage(
+        nullptr, juce::MidiMessage::controllerEvent(2, 7, 64));
     ASSERT_TRUE(nolk::test::dispatchMessagesUntil(
         [&] { return dialog().midiMappingRows.size() == 1 && shownSource(0) == "CC CH 2 #7"; }, 60s));
     EXPECT_EQ(core.undoService.visibleUndoNames().back(), "Change MIDI map for " + label);

@@ -38,6 +38,7 @@ class VstPageScanEndToEndTest : public InProcessGuiTest
 {
 protected:
     // Before its first use: its type is the one the access class gives.
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
 
     void SetUp() override
@@ -67,7 +68,7 @@ protected:
 
     void TearDown() override { controller.reset(); }
 
-    DesktopControllerUi& ui() { return *impl().ui; }
+    DesktopControllerUi& ui() { return Access::ui(impl()); }
     SettingsModal& dialog() { return *ui().settingsModal; }
     DesktopInsertEffectChooserModal& chooser() { return ui().insertEffectChooser; }
 

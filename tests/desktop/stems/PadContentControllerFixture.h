@@ -69,12 +69,13 @@ protected:
         controller = makeController({ { "Fake device", {} } }, services);
     }
 
+    using Access = desktop::DesktopPlayerComponentTestAccess;
     decltype(auto) impl()
     {
         return desktop::DesktopPlayerComponentTestAccess::controllerImpl(*controller);
     }
-    runtime::ProjectSession& session() { return impl().core->session; }
-    const std::vector<juce::String>& undoNames() { return impl().core->undoService.visibleUndoNames(); }
+    runtime::ProjectSession& session() { return Access::core(impl()).session; }
+    const std::vector<juce::String>& undoNames() { return Access::core(impl()).undoService.visibleUndoNames(); }
 
     static domain::ExternalPluginInsertState instrument(const char* descriptiveName)
     {

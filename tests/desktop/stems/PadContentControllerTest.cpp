@@ -27,10 +27,11 @@ protected:
         EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, audio));
         return file;
     }
-    const desktop::DesktopExternalPluginProblemOverlay& overlay() { return impl().pluginProblemOverlay; }
+    const desktop::DesktopExternalPluginProblemOverlay& overlay() { return Access::pluginProblemOverlay(impl()); }
     bool importFinished()
     {
-        return dispatchMessagesUntil([this] { return !impl().audioImports->isImporting(); }, std::chrono::seconds(60));
+        return dispatchMessagesUntil([this] { return !Access::audioImports(impl())->isImporting(); },
+                                     std::chrono::seconds(60));
     }
     std::vector<juce::String> overlayTexts()
     {
@@ -84,7 +85,7 @@ TEST_F(PadContentControllerTest, TheDialogStartsWhereTheLastChooserWasUsedElseIn
     // A folder chosen in another of its choosers, here the render destination's.
     const auto renders = folder.file("renders");
     ASSERT_TRUE(renders.createDirectory());
-    impl().fileChooserSlot.launch({ .title = "Choose render destination" }, [](juce::File) {});
+    Access::fileChooserSlot(impl()).launch({ .title = "Choose render destination" }, [](juce::File) {});
     dialogCompletion(renders);
     impl().beginBrowseForPad(padA1);
     EXPECT_EQ(dialogStartFolders.back(), renders);
@@ -104,7 +105,7 @@ TEST_F(PadContentControllerTest, AFileThatCannotBeImportedIsReportedAndChangesNo
     ASSERT_TRUE(importFinished());
     EXPECT_EQ(session().findPadTrack(padA1)->state(), domain::PadSourceKind::empty);
     EXPECT_TRUE(undoNames().empty());
-    const auto& card = impl().pluginProblemOverlay;
+    const auto& card = Access::pluginProblemOverlay(impl());
     EXPECT_TRUE(card.isVisible());
     EXPECT_EQ(card.shownTitle(), "Audio import failed");
     EXPECT_EQ(card.message, "Selected file could not be decoded as audio.");
@@ -142,7 +143,7 @@ TEST_F(PadContentControllerTest, AnInstrumentIsOneNamedStepWithItsNoteClampedAnd
     // An incomplete state opens no gesture and records nothing.
     const auto steps = undoNames().size();
     EXPECT_FALSE(impl().assignInstrumentPluginToPadWithUndo(padA1, {}));
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     EXPECT_EQ(undoNames().size(), steps);
 }
 
@@ -151,10 +152,10 @@ TEST_F(PadContentControllerTest, AnInstrumentEditorOpensWithSpaceOnTheTransportA
     // A pad without an instrument opens the chooser for it.
     ASSERT_TRUE(impl().replacePadSampleWithUndo(padA1, writtenWav("kick.wav"), "Kick").ok);
     impl().openPadInstrumentEditor(padA1);
-    EXPECT_TRUE(impl().ui->instrumentPluginChooser.isVisible());
-    EXPECT_EQ(impl().ui->instrumentPluginChooser.title(), "SELECT INSTRUMENT");
-    EXPECT_EQ(impl().ui->instrumentPluginChooser.targetKind, desktop::InstrumentChooserTarget::pad);
-    EXPECT_EQ(impl().ui->instrumentPluginChooser.padTrackId, padA1);
+    EXPECT_TRUE(Access::ui(impl()).instrumentPluginChooser.isVisible());
+    EXPECT_EQ(Access::ui(impl()).instrumentPluginChooser.title(), "SELECT INSTRUMENT");
+    EXPECT_EQ(Access::ui(impl()).instrumentPluginChooser.targetKind, desktop::InstrumentChooserTarget::pad);
+    EXPECT_EQ(Access::ui(impl()).instrumentPluginChooser.padTrackId, padA1);
     EXPECT_TRUE(windows.shownSlots.empty());
 
     auto state = instrument("Piano Bass");
@@ -198,32 +199,32 @@ protected:
 TEST_F(InsertEditorControllerTest, ChoosersOpenForNewAndKnownInsertsOnly)
 {
     impl().openInsertChanger(target, "CHANGE INSERT", "no-such-insert");
-    EXPECT_FALSE(impl().ui->insertEffectChooser.isVisible());
+    EXPECT_FALSE(Access::ui(impl()).insertEffectChooser.isVisible());
 
     impl().openInsertChanger(target, "CHANGE INSERT", internalId);
-    EXPECT_TRUE(impl().ui->insertEffectChooser.isVisible());
-    EXPECT_EQ(impl().ui->insertEffectChooser.title(), "CHANGE INSERT");
-    EXPECT_EQ(impl().ui->insertEffectChooser.replaceEffectId(), internalId);
-    EXPECT_EQ(impl().ui->insertEffectChooser.target(), target);
+    EXPECT_TRUE(Access::ui(impl()).insertEffectChooser.isVisible());
+    EXPECT_EQ(Access::ui(impl()).insertEffectChooser.title(), "CHANGE INSERT");
+    EXPECT_EQ(Access::ui(impl()).insertEffectChooser.replaceEffectId(), internalId);
+    EXPECT_EQ(Access::ui(impl()).insertEffectChooser.target(), target);
     impl().openInsertChooser(target, "ADD INSERT");
-    EXPECT_EQ(impl().ui->insertEffectChooser.title(), "ADD INSERT");
-    EXPECT_EQ(impl().ui->insertEffectChooser.replaceEffectId(), "");
+    EXPECT_EQ(Access::ui(impl()).insertEffectChooser.title(), "ADD INSERT");
+    EXPECT_EQ(Access::ui(impl()).insertEffectChooser.replaceEffectId(), "");
 
     // An id the chain does not hold goes to the built-in editors, which open nothing for it
     // (built-in effects open their windows there: InsertEffectEditorWindowsTest).
     impl().openInsertEditor(target, "PAD INSERT", "no-such-insert");
-    EXPECT_TRUE(impl().ui->insertEffectEditor.getWindows().empty());
+    EXPECT_TRUE(Access::ui(impl()).insertEffectEditor.getWindows().empty());
     EXPECT_TRUE(windows.shownSlots.empty());
 }
 
 TEST_F(PadContentControllerTest, TheTrackListOpensTheInstrumentBrowserOnlyForInstrumentTracks)
 {
     std::uint64_t instrumentTrack = 0, audioTrack = 0;
-    ASSERT_TRUE(session().createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, instrumentTrack));
-    ASSERT_TRUE(session().createAudioTrackForSongTimeline(impl().core->sessionSequencer, audioTrack,
+    ASSERT_TRUE(session().createInstrumentTrackForSongTimeline(Access::core(impl()).sessionSequencer, instrumentTrack));
+    ASSERT_TRUE(session().createAudioTrackForSongTimeline(Access::core(impl()).sessionSequencer, audioTrack,
                                                           domain::AudioTrackChannelMode::stereo));
-    auto& browser = impl().ui->instrumentPluginChooser;
-    auto& request = impl().ui->timelineWorkspace.onChooseInstrumentPlugin;
+    auto& browser = Access::ui(impl()).instrumentPluginChooser;
+    auto& request = Access::ui(impl()).timelineWorkspace.onChooseInstrumentPlugin;
     ASSERT_TRUE(request);
     for (const std::uint64_t id : { audioTrack, std::uint64_t { 999 } })
     {
@@ -263,7 +264,7 @@ TEST_F(InsertEditorControllerTest, APluginWindowBypassesAsUndoStepsAndPlaysOnSpa
     impl().openInsertEditor(target, "PAD INSERT", pluginId);
     ASSERT_EQ(windows.shownSlots, std::vector<std::string> { pluginId });
     EXPECT_EQ(windows.shownBypassed, false);
-    EXPECT_FALSE(impl().ui->insertEffectEditor.isVisible());
+    EXPECT_FALSE(Access::ui(impl()).insertEffectEditor.isVisible());
     EXPECT_EQ(log.linesStartingWith("Nolk Studio insert load: "),
               std::vector<juce::String> { "Nolk Studio insert load: external editor result effect="
                                           + juce::String(pluginId) + " loaded=1 message=" });
@@ -280,7 +281,7 @@ TEST_F(InsertEditorControllerTest, APluginWindowBypassesAsUndoStepsAndPlaysOnSpa
     const auto steps = undoNames().size();
     EXPECT_FALSE(windows.bypass(true));
     EXPECT_EQ(undoNames().size(), steps);
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
 
     windows.spaceKey();
     EXPECT_EQ(session().getTransportSnapshot(), 1);
@@ -302,7 +303,7 @@ TEST_F(InsertEditorControllerTest, APluginWindowThatCannotOpenIsLoggedAndShownWi
     impl().openInsertEditor(target, "PAD INSERT", pluginId);
     EXPECT_EQ(overlayTexts(), (std::vector<juce::String> { "EXTERNAL PLUGIN", "Space Echo", "The plugin could not be loaded." }));
 
-    impl().pluginProblemOverlay.open(juce::String(), juce::String());
+    Access::pluginProblemOverlay(impl()).open(juce::String(), juce::String());
     EXPECT_EQ(overlayTexts(),
               (std::vector<juce::String> { "EXTERNAL PLUGIN", "Plugin load problem", "The plugin could not be loaded." }));
 }

@@ -72,7 +72,7 @@ protected:
         EXPECT_TRUE(made.stemsFolder.createDirectory().wasOk());
         made.sourceName = "Amen Loop";
         made.key = "sentinel-key-4711";
-        impl().stemWorkerBusy = true;
+        Access::stemWorkerBusy(impl()) = true;
         return made;
     }
     Service::Track track(const DesktopPadStemSeparation::Job& forJob, const char* type, const char* label,
@@ -100,8 +100,8 @@ protected:
     {
         EXPECT_FALSE(finished.renderedFile.exists());
         EXPECT_FALSE(finished.stemsFolder.exists());
-        EXPECT_FALSE(impl().stemWorkerBusy.load());
-        EXPECT_TRUE(impl().settingsRefreshers.state().aiStemsButtonsEnabled);
+        EXPECT_FALSE(Access::stemWorkerBusy(impl()).load());
+        EXPECT_TRUE(Access::settingsRefreshers(impl()).state().aiStemsButtonsEnabled);
     }
     struct Overlay
     {
@@ -141,10 +141,10 @@ TEST_F(PadStemSeparationTest, RequestsThatCannotRunAreRefusedWithTheirReason)
     EXPECT_EQ(refusal(source), "ENTER LALAL.AI KEY BEFORE VOCAL");
     ASSERT_TRUE(desktop::DesktopStemServiceKeyStore(keyFile).storeLicenseKey("sentinel-key-4711"));
 
-    impl().stemWorkerBusy = true;
+    Access::stemWorkerBusy(impl()) = true;
     EXPECT_EQ(refusal(source), "LALAL.AI ALREADY RUNNING");
-    EXPECT_TRUE(impl().stemWorkerBusy.load()) << "a refusal leaves the flag to its owner";
-    impl().stemWorkerBusy = false;
+    EXPECT_TRUE(Access::stemWorkerBusy(impl()).load()) << "a refusal leaves the flag to its owner";
+    Access::stemWorkerBusy(impl()) = false;
 
     // Only one other empty pad left in the group.
     domain::MidiInstrumentSource external;
@@ -153,7 +153,7 @@ TEST_F(PadStemSeparationTest, RequestsThatCannotRunAreRefusedWithTheirReason)
                                            domain::PadSource::midiInstrumentSource(external)));
     EXPECT_EQ(separate->firstFreePadsInSourceGroup(source, 2), std::vector<domain::PadTrackId> { pad2 });
     EXPECT_EQ(refusal(source), "FREE TWO PADS TO SEPARATE STEMS");
-    EXPECT_FALSE(impl().stemWorkerBusy.load());
+    EXPECT_FALSE(Access::stemWorkerBusy(impl()).load());
 }
 
 TEST_F(PadStemSeparationTest, ARunLoadsTheStemFirstAndTheRestSecondAsOneStepAndCleansUp)
@@ -174,15 +174,15 @@ TEST_F(PadStemSeparationTest, ARunLoadsTheStemFirstAndTheRestSecondAsOneStepAndC
     });
     session().selectPadTrack(source);
     separate->requestPadStemSeparation(source, StemSeparationTarget::vocal);
-    EXPECT_TRUE(impl().stemWorkerBusy.load());
-    EXPECT_FALSE(impl().settingsRefreshers.state().aiStemsButtonsEnabled);
+    EXPECT_TRUE(Access::stemWorkerBusy(impl()).load());
+    EXPECT_FALSE(Access::settingsRefreshers(impl()).state().aiStemsButtonsEnabled);
     EXPECT_EQ(statuses.front(), std::make_pair(juce::String("Separating VOCAL from Amen Loop..."), false));
 
     // A second request meanwhile is refused and the run goes on.
     separate->requestPadStemSeparation(source, StemSeparationTarget::drums);
     EXPECT_EQ(statuses.back(), std::make_pair(juce::String("LALAL.AI ALREADY RUNNING"), true));
 
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return !impl().stemWorkerBusy.load(); }, 120s));
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return !Access::stemWorkerBusy(impl()).load(); }, 120s));
     ASSERT_EQ(requests.size(), 1u);
     const auto& request = requests[0];
     EXPECT_EQ(request.apiKey, "sentinel-key-4711");
@@ -289,7 +289,7 @@ TEST_F(PadStemSeparationTest, ASecondStemThatFailsRollsTheFirstBackAndKeepsEarli
     EXPECT_TRUE(statuses[0].first.isNotEmpty());
     EXPECT_NE(statuses[0].first, "STEMS LOADED TO TWO PADS");
     EXPECT_TRUE(deletedSources.empty());
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
 
     // An edit already under way is left alone.
     auto second = job();
@@ -298,7 +298,7 @@ TEST_F(PadStemSeparationTest, ASecondStemThatFailsRollsTheFirstBackAndKeepsEarli
     separate->finishPadStemSeparation(second, succeeded({ track(second, "stem", "", 0.5f), track(second, "back", "", 0.5f) }));
     expectCleanedUpAndIdle(second);
     EXPECT_EQ(statuses, (std::vector<std::pair<juce::String, bool>> { { "A project edit is already active.", true } }));
-    EXPECT_TRUE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_TRUE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     impl().cancelProjectSnapshotUndoGesture();
 }
 
@@ -319,9 +319,10 @@ TEST_F(PadStemSeparationTest, AFailedRenderEndsTheRunAtOnce)
     separate.requestPadStemSeparation(source, StemSeparationTarget::vocal);
     EXPECT_FALSE(separated);
     EXPECT_FALSE(leftover.exists());
-    EXPECT_FALSE(impl().stemWorkerBusy.load());
-    EXPECT_EQ(impl().settingsRefreshers.state().aiStemsStatus, "Could not render the selected pad for LALAL.AI.");
-    EXPECT_TRUE(impl().settingsRefreshers.state().aiStemsStatusHighlighted);
+    EXPECT_FALSE(Access::stemWorkerBusy(impl()).load());
+    EXPECT_EQ(Access::settingsRefreshers(impl()).state().aiStemsStatus,
+              "Could not render the selected pad for LALAL.AI.");
+    EXPECT_TRUE(Access::settingsRefreshers(impl()).state().aiStemsStatusHighlighted);
 }
 
 } // namespace

@@ -153,7 +153,7 @@ class SettingsControllerTest : public PadContentControllerFixture
 
 TEST_F(SettingsControllerTest, TheHeaderTitleFollowsTheProjectAndTheDialogOpensOnProject)
 {
-    const auto& title = impl().ui->header->title();
+    const auto& title = Access::ui(impl()).header->title();
     impl().updateHeaderProjectTitle();
     const auto shownAtStart = title.projectTitle();
     EXPECT_FALSE(shownAtStart.endsWith("*"));
@@ -162,17 +162,18 @@ TEST_F(SettingsControllerTest, TheHeaderTitleFollowsTheProjectAndTheDialogOpensO
     impl().updateHeaderProjectTitle();
     EXPECT_EQ(title.projectTitle(), shownAtStart) << "a project never saved shows no mark";
 
-    impl().settingsRefreshers.setPage(4);
+    Access::settingsRefreshers(impl()).setPage(4);
     impl().openSettingsModal();
-    EXPECT_TRUE(impl().ui->settingsModal->isVisible());
-    EXPECT_EQ(impl().settingsRefreshers.state().page, 1);
-    EXPECT_EQ(impl().ui->settingsModal->page(), desktop::SettingsPage::project);
-    EXPECT_EQ(impl().ui->settingsModal->diagnosticsText, impl().settingsRefreshers.state().diagnosticsText)
+    EXPECT_TRUE(Access::ui(impl()).settingsModal->isVisible());
+    EXPECT_EQ(Access::settingsRefreshers(impl()).state().page, 1);
+    EXPECT_EQ(Access::ui(impl()).settingsModal->page(), desktop::SettingsPage::project);
+    EXPECT_EQ(Access::ui(impl()).settingsModal->diagnosticsText,
+              Access::settingsRefreshers(impl()).state().diagnosticsText)
         << "the refreshers write into the dialog itself";
-    EXPECT_EQ(impl().settingsRefreshers.state().diagnosticsText,
-              "Logs: " + diagnostics.logsDirectory().getFullPathName() + "\nSupport: "
-                  + diagnostics.supportDirectory().getFullPathName());
-    EXPECT_EQ(impl().settingsRefreshers.state().aiStemsStatus,
+    EXPECT_EQ(Access::settingsRefreshers(impl()).state().diagnosticsText,
+              "Logs: " + diagnostics.logsDirectory().getFullPathName() +
+                  "\nSupport: " + diagnostics.supportDirectory().getFullPathName());
+    EXPECT_EQ(Access::settingsRefreshers(impl()).state().aiStemsStatus,
               "Enter your LALAL.AI license key to enable stem separation.");
 }
 
@@ -186,7 +187,7 @@ namespace
 
 TEST_F(SettingsControllerTest, TheDialogShowsTheStoredTogglesWithTheirDefaults)
 {
-    auto& dialog = *impl().ui->settingsModal;
+    auto& dialog = *Access::ui(impl()).settingsModal;
     // Nothing stored: MCP history and LOD on movement on, the other four off.
     impl().openSettingsModal();
     const struct
@@ -205,7 +206,7 @@ TEST_F(SettingsControllerTest, TheDialogShowsTheStoredTogglesWithTheirDefaults)
     for (const auto& c : cases)
         EXPECT_EQ(c.row.get().isOn(), c.on) << c.name;
 
-    auto* settings = impl().applicationProperties.getUserSettings();
+    auto* settings = Access::applicationProperties(impl()).getUserSettings();
     ASSERT_NE(settings, nullptr);
     settings->setValue("desktop.diagnostics.includeMcpHistory", "0");
     impl().openSettingsModal();

@@ -36,8 +36,8 @@ protected:
 
     StemServiceEndToEndTest() : PadContentControllerFixture(server.baseUrl()) {}
 
-    desktop::DesktopControllerCore& core() { return *impl().core; }
-    juce::String status() { return impl().settingsRefreshers.state().aiStemsStatus; }
+    desktop::DesktopControllerCore& core() { return Access::core(impl()); }
+    juce::String status() { return Access::settingsRefreshers(impl()).state().aiStemsStatus; }
     static juce::StringArray downloadFolders()
     {
         juce::StringArray names;
@@ -87,13 +87,13 @@ TEST_F(StemServiceEndToEndTest, APadIsSplitIntoTwoFreePadsThatAreSavedAndLoadedB
 
     const auto foldersBefore = downloadFolders();
     // The PADS page's editor shows the pad (the replacement selected it): it says that it runs.
-    auto* details = impl().ui->lowerWorkspaceHost.padsWorkspace().getPadDetails();
+    auto* details = Access::ui(impl()).lowerWorkspaceHost.padsWorkspace().getPadDetails();
     ASSERT_NE(details, nullptr);
     impl().requestPadStemSeparation(source, ui::StemSeparationTarget::vocal);
     EXPECT_EQ(details->getWaveform().operationOverlayLabel(), "SEPARATING STEMS...");
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return !impl().stemWorkerBusy.load(); }, 180s)) << status();
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return !Access::stemWorkerBusy(impl()).load(); }, 180s)) << status();
     EXPECT_EQ(status(), "STEMS LOADED TO TWO PADS");
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return impl().lalalSourceDeletes.pendingCount() == 0; }, 180s));
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return Access::lalalSourceDeletes(impl()).pendingCount() == 0; }, 180s));
 
     const auto* vocal = session().findPadTrack(pad2)->audioSampleSource();
     const auto* rest = session().findPadTrack(pad3)->audioSampleSource();

@@ -31,7 +31,7 @@ protected:
     }
     bool checkEnds()
     {
-        return dispatchMessagesUntil([this] { return !impl().stemWorkerBusy.load(); }, 120s);
+        return dispatchMessagesUntil([this] { return !Access::stemWorkerBusy(impl()).load(); }, 120s);
     }
 };
 
@@ -58,7 +58,7 @@ TEST_F(StemServiceKeyCheckTest, SavingKeepsTheKeyInItsPrivateFileOnlyAndRecordsN
     for (const auto& line : log.lines())
         EXPECT_FALSE(line.contains(key)) << line;
     // The field masks the stored key; the dialog state holds bullets, never the key.
-    EXPECT_FALSE(impl().settingsRefreshers.state().aiStemsKeyField.contains(key));
+    EXPECT_FALSE(Access::settingsRefreshers(impl()).state().aiStemsKeyField.contains(key));
 
     impl().recordAiStemsLicenseKeyChange("");
     EXPECT_FALSE(keyFile.exists());
@@ -93,11 +93,11 @@ TEST_F(StemServiceKeyCheckTest, TheMinutesCheckShowsWhatTheServiceAnswered)
         const auto before = checks().size();
         impl().runAiStemsMinutesCheck(key, "Checking LALAL.AI minutes...");
         EXPECT_EQ(status(), "Checking LALAL.AI minutes...");
-        EXPECT_FALSE(impl().settingsRefreshers.state().aiStemsButtonsEnabled);
+        EXPECT_FALSE(Access::settingsRefreshers(impl()).state().aiStemsButtonsEnabled);
         ASSERT_TRUE(checkEnds()) << shown;
         EXPECT_EQ(status(), shown);
         EXPECT_EQ(statusWarning(), warning) << shown;
-        EXPECT_TRUE(impl().settingsRefreshers.state().aiStemsButtonsEnabled);
+        EXPECT_TRUE(Access::settingsRefreshers(impl()).state().aiStemsButtonsEnabled);
         ASSERT_EQ(checks().size(), before + 1);
         const auto request = checks().back();
         EXPECT_EQ(request.method, "POST");
@@ -114,11 +114,11 @@ TEST_F(StemServiceKeyCheckTest, NothingIsAskedWithoutAKeyOrWhileAnotherOperation
     EXPECT_EQ(status(), "Enter a LALAL.AI license key first.");
     EXPECT_TRUE(statusWarning());
 
-    impl().stemWorkerBusy = true;
+    Access::stemWorkerBusy(impl()) = true;
     impl().runAiStemsMinutesCheck(key, "Testing LALAL.AI key...");
     EXPECT_EQ(status(), "A LALAL.AI key check is already running.");
     EXPECT_TRUE(statusWarning());
-    impl().stemWorkerBusy = false;
+    Access::stemWorkerBusy(impl()) = false;
     EXPECT_TRUE(checks().empty());
 
     // A key with a control character inside would add header lines of its own.

@@ -24,7 +24,8 @@ protected:
         const auto tone = folder.file("tone.wav");
         GeneratedAudio audio { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
         EXPECT_TRUE(GeneratedAudioFiles::writeWav(tone, audio));
-        const auto imported = session().importAudioFileToSongTimeline(tone, 0, impl().core->sessionSequencer, 0, 0, "TONE");
+        const auto imported =
+            session().importAudioFileToSongTimeline(tone, 0, Access::core(impl()).sessionSequencer, 0, 0, "TONE");
         EXPECT_TRUE(imported.ok) << imported.message;
         sourceTrackId = imported.audioTrackId;
         clipId = imported.audioClipId;
@@ -38,7 +39,7 @@ protected:
 
     const sequencer::SequencerArrangementEngine& arrangement()
     {
-        return impl().core->sessionSequencer.sequencerArrangement();
+        return Access::core(impl()).sessionSequencer.sequencerArrangement();
     }
     bool clipMuted()
     {
@@ -52,19 +53,19 @@ protected:
             names.push_back(track.name());
         return names;
     }
-    juce::String status() { return impl().settingsRefreshers.state().aiStemsStatus; }
-    bool statusWarning() { return impl().settingsRefreshers.state().aiStemsStatusHighlighted; }
+    juce::String status() { return Access::settingsRefreshers(impl()).state().aiStemsStatus; }
+    bool statusWarning() { return Access::settingsRefreshers(impl()).state().aiStemsStatusHighlighted; }
     desktop::DesktopAiStemSeparationOverlay& overlay()
     {
         return desktop::DesktopPlayerComponentTestAccess::ui(*controller).aiStemSeparationOverlay;
     }
-    std::optional<desktop::AiStemSeparationJob> job() { return impl().timelineStemSeparation.currentJob(); }
+    std::optional<desktop::AiStemSeparationJob> job() { return Access::timelineStemSeparation(impl()).currentJob(); }
 
     // Waits until the service operation has ended and its result was taken.
     bool runToEnd()
     {
         using namespace std::chrono_literals;
-        return dispatchMessagesUntil([this] { return !impl().stemWorkerBusy.load(); }, 180s);
+        return dispatchMessagesUntil([this] { return !Access::stemWorkerBusy(impl()).load(); }, 180s);
     }
     // Temporary renders and download folders the separations left behind.
     juce::StringArray leftovers()

@@ -63,7 +63,7 @@ TEST_F(TimelineStemSeparationTest, AnEmptyRangeIsRefusedWithoutTheCardAndRecorde
     EXPECT_EQ(job()->sourceAudioTrackId, sourceTrackId);
     EXPECT_EQ(job()->sourceAudioTrackName, "Beat");
     EXPECT_GT(job()->finishedAtMs, 0);
-    EXPECT_FALSE(impl().stemWorkerBusy.load());
+    EXPECT_FALSE(Access::stemWorkerBusy(impl()).load());
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(TimelineStemSeparationTest, WithoutAKeyTheCardShowsWhyWithClose)
     EXPECT_FALSE(overlay().running);
     EXPECT_EQ(overlay().cancelButton.getButtonText(), "CLOSE");
     EXPECT_EQ(job()->status, "rejected");
-    EXPECT_FALSE(impl().stemWorkerBusy.load());
+    EXPECT_FALSE(Access::stemWorkerBusy(impl()).load());
 }
 
 TEST_F(TimelineStemSeparationTest, WhileAnotherOperationRunsTheStartNamesTheCurrentJobAndChangesNothing)
@@ -90,7 +90,7 @@ TEST_F(TimelineStemSeparationTest, WhileAnotherOperationRunsTheStartNamesTheCurr
     const auto rejected = start();
     selection.endTick = 384;
     const auto before = *job();
-    impl().stemWorkerBusy = true; // a key check, say
+    Access::stemWorkerBusy(impl()) = true; // a key check, say
 
     const auto result = start();
     EXPECT_FALSE(result.accepted);
@@ -102,8 +102,8 @@ TEST_F(TimelineStemSeparationTest, WhileAnotherOperationRunsTheStartNamesTheCurr
     EXPECT_EQ(job()->jobId, before.jobId);
     EXPECT_EQ(job()->status, before.status);
     EXPECT_EQ(job()->updatedAtMs, before.updatedAtMs);
-    EXPECT_TRUE(impl().stemWorkerBusy.load()) << "the running operation keeps the flag";
-    impl().stemWorkerBusy = false;
+    EXPECT_TRUE(Access::stemWorkerBusy(impl()).load()) << "the running operation keeps the flag";
+    Access::stemWorkerBusy(impl()) = false;
 }
 
 TEST_F(TimelineStemSeparationTest, ProgressNamesTheServiceStageAndAReplacedJobKeepsItsRecord)
@@ -158,12 +158,12 @@ TEST_F(TimelineStemSeparationTest, StemsArriveAsTracksUnderTheSourceInOneUndoSte
     EXPECT_EQ(result.message, "LALAL.AI VOCAL separation started.");
     EXPECT_TRUE(overlay().isVisible());
     EXPECT_EQ(overlay().cancelButton.getButtonText(), "CANCEL");
-    EXPECT_FALSE(impl().settingsRefreshers.state().aiStemsButtonsEnabled);
+    EXPECT_FALSE(Access::settingsRefreshers(impl()).state().aiStemsButtonsEnabled);
     ASSERT_TRUE(runToEnd());
 
     EXPECT_EQ(status(), "Imported 2 LALAL.AI stem tracks.");
     EXPECT_FALSE(statusWarning());
-    EXPECT_TRUE(impl().settingsRefreshers.state().aiStemsButtonsEnabled);
+    EXPECT_TRUE(Access::settingsRefreshers(impl()).state().aiStemsButtonsEnabled);
     EXPECT_FALSE(overlay().isVisible());
     EXPECT_EQ(trackNames(), (std::vector<std::string> { "Beat", "Beat VOCAL", "Beat NO VOCAL" }));
     EXPECT_TRUE(clipMuted());
@@ -193,7 +193,7 @@ TEST_F(TimelineStemSeparationTest, StemsArriveAsTracksUnderTheSourceInOneUndoSte
         EXPECT_EQ(clips, 1) << name;
     }
 
-    EXPECT_TRUE(dispatchMessagesUntil([this] { return impl().lalalSourceDeletes.pendingCount() == 0; }, 60s));
+    EXPECT_TRUE(dispatchMessagesUntil([this] { return Access::lalalSourceDeletes(impl()).pendingCount() == 0; }, 60s));
     EXPECT_EQ(deletesOf("source-1"), 1u);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().joinIntoString(", ");
     // The key goes with the API requests only, never with the downloads.
@@ -223,7 +223,7 @@ TEST_F(TimelineStemSeparationTest, OnlyTheRestWithoutBackTracksImportsNothingAnd
     EXPECT_FALSE(clipMuted());
     EXPECT_EQ(undoNames().size(), stepsBefore);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().joinIntoString(", ");
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return impl().lalalSourceDeletes.pendingCount() == 0; }, 60s));
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return Access::lalalSourceDeletes(impl()).pendingCount() == 0; }, 60s));
     EXPECT_EQ(deletesOf("source-1"), 1u) << "a failed import leaves no audio on the service";
 }
 
@@ -246,7 +246,7 @@ TEST_F(TimelineStemSeparationTest, AnEditDuringTheRunRejectsTheStemsAndRemovesTh
     EXPECT_EQ(trackNames(), (std::vector<std::string> { "Beat Two" }));
     EXPECT_FALSE(clipMuted());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().joinIntoString(", ");
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return impl().lalalSourceDeletes.pendingCount() == 0; }, 60s));
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return Access::lalalSourceDeletes(impl()).pendingCount() == 0; }, 60s));
     EXPECT_EQ(deletesOf("source-1"), 1u) << "a rejected run leaves no audio on the service";
 }
 
@@ -308,9 +308,9 @@ TEST_F(TimelineStemSeparationTest, TheUndoStepNamesTheSourceAndHowManyClips)
               "Separate VOCAL for BEAT clip");
     EXPECT_EQ(Separation::timelineStemSeparationUndoTransactionName("", StemSeparationTarget::drums, two),
               "Separate DRUMS for AUDIO clips");
-    EXPECT_EQ(impl().timelineStemSeparation.sourceAudioTrackNameForStemSeparation(sourceTrackId), "Beat");
-    EXPECT_EQ(impl().timelineStemSeparation.sourceAudioTrackNameForStemSeparation(987), "AUDIO 987");
-    EXPECT_EQ(impl().timelineStemSeparation.sourceAudioTrackNameForStemSeparation(0), "AUDIO");
+    EXPECT_EQ(Access::timelineStemSeparation(impl()).sourceAudioTrackNameForStemSeparation(sourceTrackId), "Beat");
+    EXPECT_EQ(Access::timelineStemSeparation(impl()).sourceAudioTrackNameForStemSeparation(987), "AUDIO 987");
+    EXPECT_EQ(Access::timelineStemSeparation(impl()).sourceAudioTrackNameForStemSeparation(0), "AUDIO");
 }
 
 } // namespace

@@ -38,9 +38,10 @@ public:
 class LiveTakeEndToEndTest : public InProcessGuiTest
 {
 protected:
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopControllerUi& ui() { return *impl().ui; }
-    nolk::runtime::ProjectSession& session() { return impl().core->session; }
+    DesktopControllerUi& ui() { return Access::ui(impl()); }
+    nolk::runtime::ProjectSession& session() { return Access::core(impl()).session; }
     TimelineTrackArea& area() { return ui().timelineWorkspace.trackArea(); }
 
     void SetUp() override
@@ -59,7 +60,8 @@ protected:
         controller->setBounds(window.getLocalBounds());
         ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
         ASSERT_TRUE(focusWindow(window));
-        ASSERT_NE(impl().core->deviceManager.getCurrentAudioDevice(), nullptr) << "JACK's dummy device did not open";
+        ASSERT_NE(Access::core(impl()).deviceManager.getCurrentAudioDevice(), nullptr)
+            << "JACK's dummy device did not open";
 
         // "AUDIO 1" with a clip of two bars at the song's start, which the take will cut into.
         GeneratedAudio loop;
@@ -68,9 +70,10 @@ protected:
         loop.sample = GeneratedAudioFiles::constant(0.1f);
         const auto file = parts->folder.file("Old Take.wav");
         ASSERT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-        const auto imported = session().importAudioFileToSongTimeline(file, 0, impl().core->sessionSequencer, 0, 0, "");
+        const auto imported =
+            session().importAudioFileToSongTimeline(file, 0, Access::core(impl()).sessionSequencer, 0, 0, "");
         ASSERT_TRUE(imported.ok) << imported.message;
-        const auto& arrangement = impl().core->engine->getSequencerArrangement();
+        const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
         trackId = arrangement.findAudioLane(arrangement.findAudioClip(imported.audioClipId)->audioLaneId)->outputRouteId;
         ASSERT_TRUE(session().renameAudioTrack(trackId, "AUDIO 1"));
         ui().timelineWorkspace.repaint();
@@ -167,19 +170,20 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     auto& footer = ui().transportFooter;
     clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
     clickCentre(footer.playButton, footer.playButton.getLocalBounds());
-    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && impl().inputRecorder.isRecording(); }, 120s))
+    ASSERT_TRUE(pumpUntil(
+        [&] { return session().getTransportSnapshot() == 3 && Access::inputRecorder(impl()).isRecording(); }, 120s))
         << "recording did not start";
 
     // About a second, then about three, on the recorder's own count, whatever the machine's load.
     const auto recordedSeconds = [&] {
-        const auto& takes = impl().inputRecorder.liveTakes();
+        const auto& takes = Access::inputRecorder(impl()).liveTakes();
         return takes.sampleRate > 0.0 ? static_cast<double>(takes.totalSamples) / takes.sampleRate : 0.0;
     };
     ASSERT_TRUE(pumpUntil([&] { return recordedSeconds() >= 1.0; }, 120s));
     const auto early = screenshot("live-take-one-second.png");
     ASSERT_TRUE(pumpUntil([&] { return recordedSeconds() >= 3.0; }, 120s));
     const auto later = screenshot("live-take-three-seconds.png");
-    const auto loud = impl().inputRecorder.liveTakes().takes.at(0).peaks;
+    const auto loud = Access::inputRecorder(impl()).liveTakes().takes.at(0).peaks;
 
     const int earlyColumns = takeColumns(early, rowInWindow, canvasInWindow);
     const int laterColumns = takeColumns(later, rowInWindow, canvasInWindow);
@@ -194,8 +198,8 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     EXPECT_GT(loud.back().max, 0.5f);
 
     clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
-    ASSERT_TRUE(pumpUntil([&] { return !impl().inputRecorder.isRecording(); }, 120s));
-    const auto& arrangement = impl().core->engine->getSequencerArrangement();
+    ASSERT_TRUE(pumpUntil([&] { return !Access::inputRecorder(impl()).isRecording(); }, 120s));
+    const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
     ASSERT_TRUE(pumpUntil([&] {
         for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
             if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == trackId)
@@ -219,9 +223,9 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     auto& footer = ui().transportFooter;
     clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
     clickCentre(footer.playButton, footer.playButton.getLocalBounds());
-    auto& card = impl().pluginProblemOverlay;
+    auto& card = Access::pluginProblemOverlay(impl());
     ASSERT_TRUE(pumpUntil([&] { return card.isShowing(); }, 120s)) << "the failed recording showed nothing";
-    EXPECT_FALSE(impl().inputRecorder.isRecording());
+    EXPECT_FALSE(Access::inputRecorder(impl()).isRecording());
     EXPECT_EQ(card.shownTitle(), "Recording failed");
     EXPECT_TRUE(card.message.contains("sound server")) << card.message;
 
@@ -232,7 +236,7 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     clickCentre(card, DesktopExternalPluginProblemOverlay::okBounds(card.getLocalBounds()));
     ASSERT_TRUE(pumpUntil([&] { return !card.isShowing(); })) << "OK left the card";
     clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
-    const auto& arrangement = impl().core->engine->getSequencerArrangement();
+    const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
     for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
     {
         if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == trackId)

@@ -30,7 +30,7 @@ protected:
         impl().openMidiClipFromTimeline(clipId);
     }
 
-    desktop::DesktopMidiClipEditor& editor() { return impl().ui->midiClipEditor; }
+    desktop::DesktopMidiClipEditor& editor() { return Access::ui(impl()).midiClipEditor; }
     sequencer::SequencerArrangementEngine& arrangement() { return core().engine->getSequencerArrangement(); }
     std::vector<sequencer::MidiNoteEvent> notes() { return arrangement().findMidiClip(clipId)->notes; }
     juce::Point<int> pointOf(std::int64_t tick, int key)
@@ -53,8 +53,8 @@ TEST_F(MidiClipEditorUndoControllerTest, EachGestureIsOneNamedStepThatUndoAndRed
 {
     ASSERT_TRUE(editor().isVisible());
     ASSERT_EQ(editor().getMidiClipId(), clipId);
-    ASSERT_FALSE(impl().ui->lowerWorkspaceHost.isVisible());
-    ASSERT_EQ(editor().getBounds(), impl().ui->lowerWorkspaceHost.getBounds());
+    ASSERT_FALSE(Access::ui(impl()).lowerWorkspaceHost.isVisible());
+    ASSERT_EQ(editor().getBounds(), Access::ui(impl()).lowerWorkspaceHost.getBounds());
     auto& roll = editor().pianoRoll();
     roll.centreVerticalScroll();
 
@@ -110,7 +110,7 @@ TEST_F(MidiClipEditorUndoControllerTest, BackClosesTheEditorAndTheLowerWorkspace
     EXPECT_EQ(editor().getMidiClipId(), 0u);
     EXPECT_FALSE(editor().isPlayheadTimerRunning());
     EXPECT_FALSE(editor().pianoRoll().isPlayheadShown());
-    EXPECT_TRUE(impl().ui->lowerWorkspaceHost.isVisible());
+    EXPECT_TRUE(Access::ui(impl()).lowerWorkspaceHost.isVisible());
 
     // Opening a missing clip or clip 0 leaves it closed.
     impl().openMidiClipFromTimeline(0);
@@ -118,7 +118,7 @@ TEST_F(MidiClipEditorUndoControllerTest, BackClosesTheEditorAndTheLowerWorkspace
     EXPECT_FALSE(editor().isVisible());
     impl().openMidiClipFromTimeline(clipId);
     EXPECT_TRUE(editor().isVisible());
-    EXPECT_FALSE(impl().ui->lowerWorkspaceHost.isVisible());
+    EXPECT_FALSE(Access::ui(impl()).lowerWorkspaceHost.isVisible());
 }
 
 } // namespace

@@ -53,7 +53,7 @@ protected:
         EXPECT_FALSE(area.canvasBounds().isEmpty()) << "the track area has no clip area to drop on";
         return area;
     }
-    desktop::DesktopAudioImports& imports() { return *impl().audioImports; }
+    desktop::DesktopAudioImports& imports() { return *Access::audioImports(impl()); }
     bool importFinished()
     {
         return dispatchMessagesUntil([this] { return !imports().isImporting(); }, std::chrono::seconds(60));
@@ -119,7 +119,7 @@ TEST_F(TimelineFileDropRestoreTest, AFailingThirdFileImportsNothingAndTheSavedPr
                       canvas.getX() + 100, canvas.getY() + 40);
     ASSERT_TRUE(importFinished());
 
-    const auto& card = impl().pluginProblemOverlay;
+    const auto& card = Access::pluginProblemOverlay(impl());
     EXPECT_TRUE(card.isVisible());
     EXPECT_EQ(card.shownTitle(), "Audio import failed");
     EXPECT_TRUE(card.message.endsWith(" (corrupt.wav)")) << card.message;

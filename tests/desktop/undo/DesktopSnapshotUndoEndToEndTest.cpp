@@ -72,7 +72,7 @@ TEST_F(DesktopSnapshotUndoEndToEndTest, EditsOfALoadedProjectUndoneFromTheEditMe
     auto& impl = DesktopPlayerComponentTestAccess::controllerImpl(*controller);
     auto& session = core.session;
     // On a sequencer page, where the load's own sequencer notification must record nothing.
-    impl.activeLowerPage = desktop::Page::STEPS;
+    DesktopPlayerComponentTestAccess::activeLowerPage(impl) = desktop::Page::STEPS;
     const auto loaded = session.loadProjectFromLocation(package, &core.sessionSequencer);
     ASSERT_TRUE(loaded.ok) << loaded.message;
     EXPECT_FALSE(controller->canUndoFromEditMenu());

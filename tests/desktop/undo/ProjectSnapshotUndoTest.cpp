@@ -90,7 +90,7 @@ TEST_F(ProjectSnapshotUndoTest, ACancelKeepsTheEditsAndRecordsNothing)
 
     EXPECT_EQ(state(), edited);
     EXPECT_EQ(undoNames(), names);
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     // A later finish finds no gesture.
     impl().finishProjectSnapshotUndoGesture("Late");
     EXPECT_EQ(undoNames(), names);
@@ -108,7 +108,7 @@ TEST_F(ProjectSnapshotUndoTest, ACancelWithRestorePutsTheProjectBackAndKeepsEarl
 
     EXPECT_EQ(state(), start);
     EXPECT_EQ(undoNames(), names);
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureBusy());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureBusy());
     // The baselines match the restored project: nothing is recorded for the restore itself,
     // and the earlier step still undoes.
     ASSERT_TRUE(controller->canUndoFromEditMenu());
@@ -166,7 +166,8 @@ TEST_F(ProjectSnapshotUndoTest, DuringAnUndoABeginIsIgnoredAndAFinishRecordsNoth
     bool openedDuringUndo = true;
     ASSERT_TRUE(undo().recordAlreadyPerformed(std::make_unique<GestureDuringUndo>([this, &openedDuringUndo] {
                                                   impl().beginProjectSnapshotUndoGesture("During undo");
-                                                  openedDuringUndo = impl().projectUndoGesture.isProjectGestureOpen();
+                                                  openedDuringUndo =
+                                                      Access::projectUndoGesture(impl()).isProjectGestureOpen();
                                               }),
                                               "Outer", true));
     ASSERT_TRUE(controller->canUndoFromEditMenu());
@@ -181,7 +182,7 @@ TEST_F(ProjectSnapshotUndoTest, DuringAnUndoABeginIsIgnoredAndAFinishRecordsNoth
                                               "Outer", true));
     impl().beginProjectSnapshotUndoGesture("Open");
     controller->undoFromEditMenu();
-    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());
     EXPECT_TRUE(undoNames().empty());
     EXPECT_EQ(undo().visibleRedoNames(), (std::vector<juce::String> { "Outer" }));
 }

@@ -51,6 +51,7 @@ protected:
     }
 
     desktop::DesktopControllerCore& core() { return desktop::DesktopPlayerComponentTestAccess::core(*controller); }
+    using Access = desktop::DesktopPlayerComponentTestAccess;
     decltype(auto) impl()
     {
         return desktop::DesktopPlayerComponentTestAccess::controllerImpl(*controller);

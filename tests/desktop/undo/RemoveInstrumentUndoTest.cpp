@@ -47,7 +47,7 @@ TEST_F(RemoveInstrumentUndoTest, ASharedInstanceLeavesPadAndTrackAsOneUndoStep)
     const auto before = projectJson();
     const auto steps = undoNames().size();
 
-    auto* editor = impl().ui->lowerWorkspaceHost.padsWorkspace().getPadDetails();
+    auto* editor = Access::ui(impl()).lowerWorkspaceHost.padsWorkspace().getPadDetails();
     ASSERT_NE(editor, nullptr);
     editor->runInstrumentAction(ui::PadDetailsComponent::InstrumentAction::removeInstrument, firstPad, key);
     EXPECT_EQ(session().findPadTrack(firstPad)->instrumentPluginSource(), nullptr);

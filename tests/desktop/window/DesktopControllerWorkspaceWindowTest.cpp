@@ -43,10 +43,11 @@ protected:
     void TearDown() override { controller.reset(); }
 
     juce::PropertiesFile& settings() { return *parts->settings.getUserSettings(); }
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopControllerUi& ui() { return *impl().ui; }
-    DesktopWorkspaceWindowState& state() { return impl().workspaceWindowState; }
-    std::vector<juce::String> undoNames() { return impl().core->undoService.undoNamesNewestFirst(); }
+    DesktopControllerUi& ui() { return Access::ui(impl()); }
+    DesktopWorkspaceWindowState& state() { return Access::workspaceWindowState(impl()); }
+    std::vector<juce::String> undoNames() { return Access::core(impl()).undoService.undoNamesNewestFirst(); }
     juce::String stored(const char* key) { return parts->readBack()->getValue(key); }
     bool press(const juce::KeyPress& key) { return impl().keyPressed(key); }
 
@@ -80,7 +81,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, TogglingEmbeddedCollapsesAndUndoWri
 
     impl().toggleWorkspaceVisibilityFromUi();
     EXPECT_TRUE(state().collapsed);
-    EXPECT_TRUE(impl().lowerWorkspaceCollapsed);
+    EXPECT_TRUE(Access::lowerWorkspaceCollapsed(impl()));
     EXPECT_FALSE(ui().lowerWorkspaceHost.isVisible());
     EXPECT_FALSE(ui().workspaceSplitter.isVisible());
     EXPECT_EQ(ui().timelineWorkspace.getBounds(), metrics().timelinePane) << "the timeline fills the middle";
@@ -111,48 +112,48 @@ TEST_F(DesktopControllerWorkspaceWindowTest, DetachedTheToggleClosesAndReopensTh
     settings().setValue(WindowState::detachedKey, true);
     settings().setValue(WindowState::detachedBoundsKey, "100,120,1000,640");
     start();
-    ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
-    EXPECT_EQ(impl().detachedWorkspaceWindow->getBounds(), juce::Rectangle<int>(100, 120, 1000, 640));
-    EXPECT_TRUE(impl().lowerWorkspaceCollapsed);
+    ASSERT_NE(Access::detachedWorkspaceWindow(impl()), nullptr);
+    EXPECT_EQ(Access::detachedWorkspaceWindow(impl())->getBounds(), juce::Rectangle<int>(100, 120, 1000, 640));
+    EXPECT_TRUE(Access::lowerWorkspaceCollapsed(impl()));
     EXPECT_FALSE(ui().lowerWorkspaceHost.isVisible());
 
     impl().toggleWorkspaceVisibilityFromUi();
-    EXPECT_EQ(impl().detachedWorkspaceWindow, nullptr);
+    EXPECT_EQ(Access::detachedWorkspaceWindow(impl()), nullptr);
     EXPECT_TRUE(state().collapsed);
-    EXPECT_TRUE(impl().lowerWorkspaceCollapsed) << "the main window's lower area stays hidden";
+    EXPECT_TRUE(Access::lowerWorkspaceCollapsed(impl())) << "the main window's lower area stays hidden";
     EXPECT_FALSE(ui().lowerWorkspaceHost.isVisible());
     ui().setAutomationPlaybackTick(960);
     impl().toggleWorkspaceVisibilityFromUi();
-    ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
-    EXPECT_TRUE(impl().lowerWorkspaceCollapsed);
+    ASSERT_NE(Access::detachedWorkspaceWindow(impl()), nullptr);
+    EXPECT_TRUE(Access::lowerWorkspaceCollapsed(impl()));
     EXPECT_FALSE(ui().lowerWorkspaceHost.isVisible());
-    auto& content = impl().detachedWorkspaceWindow->content();
+    auto& content = Access::detachedWorkspaceWindow(impl())->content();
     EXPECT_EQ(content.topHost().mixerWorkspace().getAutomationPlaybackTick(), std::optional<std::int64_t>(960))
         << "a new window shows the automation tick the main window shows";
 
     // Moving the window is kept, but is no step.
     const auto steps = undoNames();
-    impl().detachedWorkspaceWindow->setBounds(200, 150, 1100, 700);
+    Access::detachedWorkspaceWindow(impl())->setBounds(200, 150, 1100, 700);
     EXPECT_EQ(stored(WindowState::detachedBoundsKey), "200,150,1100,700");
     EXPECT_EQ(undoNames(), steps);
 
     impl().setWorkspacePanePageFromUi(DesktopWorkspacePane::top, Page::LIVE);
     impl().attachWorkspaceFromUi();
-    EXPECT_EQ(impl().detachedWorkspaceWindow, nullptr);
+    EXPECT_EQ(Access::detachedWorkspaceWindow(impl()), nullptr);
     EXPECT_FALSE(state().detached);
     EXPECT_EQ(state().embeddedPage, Page::LIVE) << "the first pane's page";
-    EXPECT_EQ(impl().activeLowerPage, Page::LIVE);
+    EXPECT_EQ(Access::activeLowerPage(impl()), Page::LIVE);
     EXPECT_TRUE(ui().lowerWorkspaceHost.isVisible());
     EXPECT_EQ(undoNames().front(), "Attach workspace window");
     EXPECT_EQ(stored(WindowState::detachedKey), "0");
     EXPECT_EQ(stored(WindowState::detachedBoundsKey), "200,150,1100,700");
 
     impl().detachWorkspaceFromUi();
-    ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
-    EXPECT_EQ(impl().detachedWorkspaceWindow->getBounds(), juce::Rectangle<int>(200, 150, 1100, 700));
+    ASSERT_NE(Access::detachedWorkspaceWindow(impl()), nullptr);
+    EXPECT_EQ(Access::detachedWorkspaceWindow(impl())->getBounds(), juce::Rectangle<int>(200, 150, 1100, 700));
     EXPECT_EQ(undoNames().front(), "Detach workspace window");
     ASSERT_TRUE(impl().undoFromUi());
-    EXPECT_EQ(impl().detachedWorkspaceWindow, nullptr);
+    EXPECT_EQ(Access::detachedWorkspaceWindow(impl()), nullptr);
 
     impl().attachWorkspaceFromUi();
     EXPECT_EQ(undoNames().front(), "Attach workspace window") << "attaching what is attached records nothing";
@@ -181,7 +182,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, TheMainLayout)
     // Closing the MIDI clip editor when none is open does not even lay the window out again.
     impl().setSize(1280, 720);
     const auto before = ui().timelineWorkspace.getBounds();
-    impl().workspaceSplitRatio = 0.36f;
+    Access::workspaceSplitRatio(impl()) = 0.36f;
     impl().closeMidiClipEditorInLowerWorkspace(true);
     EXPECT_EQ(ui().timelineWorkspace.getBounds(), before);
     impl().resized();
@@ -204,7 +205,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, KeysNoChildTook)
     EXPECT_FALSE(ui().modeBar.keyboardState());
 
     // A shortcut on "Y" is the panel's note key while it shows.
-    impl().shortcutTexts[static_cast<std::size_t>(SettingsShortcutAction::toggleWorkspace)] = "Y";
+    Access::shortcutTexts(impl())[static_cast<std::size_t>(SettingsShortcutAction::toggleWorkspace)] = "Y";
     now += 500.0;
     press(tab);
     ASSERT_TRUE(ui().keyboardModal.isVisible());
@@ -217,9 +218,9 @@ TEST_F(DesktopControllerWorkspaceWindowTest, KeysNoChildTook)
     EXPECT_TRUE(press(juce::KeyPress('y')));
     EXPECT_TRUE(state().collapsed) << "the panel hidden, the key reaches the shortcut";
 
-    ASSERT_EQ(impl().core->session.getTransportSnapshot(), 0);
+    ASSERT_EQ(Access::core(impl()).session.getTransportSnapshot(), 0);
     EXPECT_TRUE(press(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_EQ(impl().core->session.getTransportSnapshot(), 1) << "Space plays";
+    EXPECT_EQ(Access::core(impl()).session.getTransportSnapshot(), 1) << "Space plays";
     EXPECT_FALSE(press(juce::KeyPress('x')));
 }
 
@@ -236,7 +237,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, AudioDraggedOutBecomesLeasedFiles)
     start();
     const auto wav = parts->folder.file("tone.wav");
     ASSERT_TRUE(nolk::test::GeneratedSampleFiles::writeSineWav(wav, 44100.0, 2, 22050));
-    auto& core = *impl().core;
+    auto& core = Access::core(impl());
     const auto imported = core.session.importAudioFileToSongTimeline(wav, 0, core.sessionSequencer, 0, 0, "TONE");
     ASSERT_TRUE(imported.ok) << imported.message;
 
@@ -270,10 +271,10 @@ TEST_F(DesktopControllerWorkspaceWindowTest, AudioDraggedOutBecomesLeasedFiles)
 
     // The timer's clean-up, every 5000 ms.
     now = 1000.0 + 295000.0;
-    impl().periodicTasks.timerCallback();
+    Access::periodicTasks(impl()).timerCallback();
     EXPECT_TRUE(first.existsAsFile());
     now = 1000.0 + 300000.0;
-    impl().periodicTasks.timerCallback();
+    Access::periodicTasks(impl()).timerCallback();
     EXPECT_FALSE(first.exists()) << "300000 ms old";
     EXPECT_TRUE(second.existsAsFile()) << "240000 ms old";
 
@@ -284,7 +285,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, AudioDraggedOutBecomesLeasedFiles)
 TEST_F(DesktopControllerWorkspaceWindowTest, ProvidersAndThePadContextModal)
 {
     start();
-    impl().assetStore.reset();
+    Access::assetStore(impl()).reset();
     nolk::domain::AudioSampleSource sample;
     sample.asset.assetId = "asset-1";
     EXPECT_EQ(impl().makeChoiceProviders().audioAssetResolver()(sample), juce::File());
@@ -299,7 +300,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, ProvidersAndThePadContextModal)
     EXPECT_EQ(host.mixerWorkspace().meterValues().master, nolk::audio::MixerStereoPeak {});
 
     // Pad 7 of a group renamed Drums, empty and then holding something of each kind.
-    auto& session = impl().core->session;
+    auto& session = Access::core(impl()).session;
     const nolk::domain::PadTrackId pad7(session.findGroupForPad(nolk::domain::PadTrackId("pad-track-1-1"))->id(), 7);
     auto* group = session.findMutableGroup(session.findGroupIdForPad(pad7));
     ASSERT_NE(group, nullptr);

@@ -43,8 +43,9 @@ protected:
     }
     void TearDown() override { controller.reset(); }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopControllerUi& ui() { return *impl().ui; }
+    DesktopControllerUi& ui() { return Access::ui(impl()); }
 
     // A project saved by another session into a library of the test's own.
     juce::File savedProject(const juce::String& name)
@@ -77,7 +78,7 @@ TEST_F(PhonePanelAndPadModalControllerTest, TheStandalonePhonePanelClosesOnlyAft
 
     const auto package = savedProject("From Phone");
     panel.onProjectReceived(package);
-    EXPECT_EQ(impl().core->session.getCurrentProjectLocation(), package);
+    EXPECT_EQ(Access::core(impl()).session.getCurrentProjectLocation(), package);
     EXPECT_FALSE(panel.isVisible());
     EXPECT_TRUE(pumpUntil([&panel] { return !panel.server.state().running; }));
 }
@@ -89,7 +90,7 @@ TEST_F(PhonePanelAndPadModalControllerTest, TheSettingsPagePhoneImportLoadsWitho
     ASSERT_NE(ui().settingsModal, nullptr);
     const auto package = savedProject("From Settings");
     ui().settingsModal->onPhoneProjectImported(package);
-    EXPECT_EQ(impl().core->session.getCurrentProjectLocation(), package);
+    EXPECT_EQ(Access::core(impl()).session.getCurrentProjectLocation(), package);
     EXPECT_TRUE(panel.server.state().running) << "the stand-alone panel is not the settings page's";
     panel.close();
 }

@@ -47,7 +47,7 @@ protected:
 TEST_F(PadsStripControllerEndToEndTest, AGroupFaderDragIsOneStepTheEditMenuUndoesAndRedoesAndTheSaveKeeps)
 {
     auto& core = DesktopPlayerComponentTestAccess::core(*controller);
-    auto& host = DesktopPlayerComponentTestAccess::controllerImpl(*controller).ui->lowerWorkspaceHost;
+    auto& host = DesktopPlayerComponentTestAccess::ui(*controller).lowerWorkspaceHost;
     auto& strip = host.groupStrip();
     const auto& group = *core.session.findGroup(domain::GroupId { 1 });
 
@@ -75,10 +75,10 @@ TEST_F(PadsStripControllerEndToEndTest, MapMidiOnThePadStripLearnsTheNextControl
 {
     auto& core = DesktopPlayerComponentTestAccess::core(*controller);
     auto& impl = DesktopPlayerComponentTestAccess::controllerImpl(*controller);
-    impl.ui->lowerWorkspaceHost.padStrip().onMapMidi(EditKind::volume);
+    DesktopPlayerComponentTestAccess::ui(impl).lowerWorkspaceHost.padStrip().onMapMidi(EditKind::volume);
 
     // The control arrives on a thread of its own, as from the MIDI thread.
-    auto poster = impl.midiInputQueue.sharedPoster();
+    auto poster = DesktopPlayerComponentTestAccess::midiInputQueue(impl).sharedPoster();
     std::thread midiThread([&] { poster->handleIncomingMidiMessage(nullptr, juce::MidiMessage::controllerEvent(2, 7, 64)); });
     midiThread.join();
     ASSERT_TRUE(dispatchMessagesUntil([&] { return !core.session.midiMappings().empty(); }, 60s));

@@ -17,8 +17,8 @@ using desktop::Page;
 class WorkspaceHostCallbacksControllerTest : public ProjectUndoControllerFixture
 {
 protected:
-    desktop::DesktopLowerWorkspaceHost& mainHost() { return impl().ui->lowerWorkspaceHost; }
-    desktop::DesktopControllerUi& ui() { return *impl().ui; }
+    desktop::DesktopLowerWorkspaceHost& mainHost() { return Access::ui(impl()).lowerWorkspaceHost; }
+    desktop::DesktopControllerUi& ui() { return Access::ui(impl()); }
 
     domain::MixerChannelState quieterGroup()
     {
@@ -55,7 +55,7 @@ TEST_F(WorkspaceHostCallbacksControllerTest, TheControllerSetsAllTwentyThreeHook
     // The main window's host got one at start, with the engine.
     EXPECT_TRUE(undoNames().empty());
     mainHost().padsWorkspace().onAudioImportFailed("Unreadable file.");
-    const auto& card = impl().pluginProblemOverlay;
+    const auto& card = Access::pluginProblemOverlay(impl());
     EXPECT_TRUE(card.isVisible());
     EXPECT_EQ(card.shownKicker(), "NOLK STUDIO");
     EXPECT_EQ(card.shownTitle(), "Audio import failed");
@@ -64,7 +64,7 @@ TEST_F(WorkspaceHostCallbacksControllerTest, TheControllerSetsAllTwentyThreeHook
 
 TEST_F(WorkspaceHostCallbacksControllerTest, OneBundleInTwoHostsReachesOneControllerAndNamesItsStepsAtTheBegin)
 {
-    desktop::DesktopLowerWorkspaceHost second(impl().themeSettings, session());
+    desktop::DesktopLowerWorkspaceHost second(Access::themeSettings(impl()), session());
     auto hooks = impl().makeWorkspaceHostCallbacks();
     mainHost().applyCallbacks(hooks);
     second.applyCallbacks(std::move(hooks));
@@ -82,7 +82,7 @@ TEST_F(WorkspaceHostCallbacksControllerTest, OneBundleInTwoHostsReachesOneContro
 
 TEST_F(WorkspaceHostCallbacksControllerTest, ANamedSequencerGestureWithoutANameIsNamedByThePageLikeAnUnnamedOne)
 {
-    impl().activeLowerPage = Page::STEPS;
+    Access::activeLowerPage(impl()) = Page::STEPS;
     auto& steps = mainHost().stepsWorkspace();
     const auto renameSong = [this](const char* name) {
         core().engine->setSequencerSongName(name);
@@ -108,16 +108,16 @@ TEST_F(WorkspaceHostCallbacksControllerTest, ClosingAPadGestureThatIsNotOpenChan
 {
     auto& pads = mainHost().padsWorkspace();
     pads.onEditGestureEnd();
-    EXPECT_FALSE(impl().padUndoRecorder.isPadUndoGestureOpen());
+    EXPECT_FALSE(Access::padUndoRecorder(impl()).isPadUndoGestureOpen());
     EXPECT_TRUE(undoNames().empty());
 
     // An open gesture keeps a drag of edits in one step and closes on the end.
     pads.onEditGestureBegin();
-    EXPECT_TRUE(impl().padUndoRecorder.isPadUndoGestureOpen());
+    EXPECT_TRUE(Access::padUndoRecorder(impl()).isPadUndoGestureOpen());
     for (const int note : { 60, 62, 64 })
         ASSERT_TRUE(setNote(firstPad, note));
     pads.onEditGestureEnd();
-    EXPECT_FALSE(impl().padUndoRecorder.isPadUndoGestureOpen());
+    EXPECT_FALSE(Access::padUndoRecorder(impl()).isPadUndoGestureOpen());
     EXPECT_EQ(undoNames().size(), 1u);
 }
 
@@ -160,7 +160,7 @@ TEST_F(WorkspaceHostCallbacksControllerTest, PadDetailsLanesAreUndoStepsAndTheir
     EXPECT_TRUE(details.hasAutomation("TYPE")) << "undoing the removal brings the lane back";
 
     details.onMapMidi("PITCH");
-    const auto& target = impl().midiLearn.pendingLearnTarget();
+    const auto& target = Access::midiLearn(impl()).pendingLearnTarget();
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(target->targetKind, domain::MidiMappedTargetKind::currentPad);
     EXPECT_FALSE(target->padTrackId.isValid());
