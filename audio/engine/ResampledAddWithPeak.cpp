@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace nolk::audio
 {
@@ -118,9 +119,8 @@ auto visitResampleShape(const ResampledRun& run, const ResampledOutputs& outputs
 }
 
 #if defined(__SSE2__)
-// The phases of frames {0, 1} and {2, 3} of four (SSE2) or {0, 1, 4, 5} and {2, 3, 6, 7} of
-// eight (AVX2), so that picking the odd (whole) and even (fraction) halves of both puts the
-// frames in order.
+// The phases of frames {0, 1} and {2, 3} of four, so that picking the odd (whole) and even
+// (fraction) halves of both puts the frames in order.
 constexpr int wholeHalves = _MM_SHUFFLE(3, 1, 3, 1);
 constexpr int fractionHalves = _MM_SHUFFLE(2, 0, 2, 0);
 
@@ -189,9 +189,9 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
 // How the eight-wide loop reads a source's two taps for eight frames.
 enum class ResampleReads
 {
-    // A step of at most one sample: four frames lie within four samples, and their next
-    // neighbours within the four after the first, so each half of the eight picks its taps
-    // out of two overlapping windows of four by an in-lane permutation.
+    // A step of at most one sample: eight frames lie within eight samples, and their next
+    // neighbours within the eight after the first, so both taps are picked out of a window of
+    // eight and the same window a sample on.
     oneWindow,
     // A step of at most two samples: four frames and their neighbours lie within eight
     // samples, so each half of the eight picks both taps out of a window of its own.
@@ -209,32 +209,6 @@ ResampleReads readsFor(ResampledStep step) noexcept
     if (step.roundedUp() <= 2 * oneSample)
         return ResampleReads::twoWindows;
     return ResampleReads::gathered;
-}
-
-// Four samples from `first` in the lower half and four from `second` in the upper.
-__attribute__((target("avx2"))) inline __m256 resampledHalves(const float* first, const float* second) noexcept
-{
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(first)), _mm_loadu_ps(second), 1);
-}
-
-// Four samples of a source from region index `first` on in the lower half and four from
-// `second` on in the upper, through the tap; reversed runs read them from memory backwards, so
-// a half's lane 3 - d holds index base + d.
-template <typename Shape>
-__attribute__((target("avx2"))) inline __m256 resampledHalfWindows(const ResampledSource& source, float scale, int first,
-                                                                   int second) noexcept
-{
-    const int firstStart = Shape::reverse ? -first - 3 : first;
-    const int secondStart = Shape::reverse ? -second - 3 : second;
-    const __m256 samples = resampledHalves(source.channel + firstStart, source.channel + secondStart);
-    if constexpr (Shape::tap == ResampledTap::scaled)
-        return _mm256_mul_ps(samples, _mm256_set1_ps(scale));
-    else if constexpr (Shape::tap == ResampledTap::summed)
-        return _mm256_mul_ps(
-            _mm256_add_ps(samples, resampledHalves(source.addedChannel + firstStart, source.addedChannel + secondStart)),
-            _mm256_set1_ps(0.5f));
-    else
-        return samples;
 }
 
 // Eight samples of a source from region index `base` on, through the tap; reversed runs read
@@ -276,18 +250,33 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
                                                           int from, int count, std::array<float, 2>& peaks) noexcept
 {
     const std::uint64_t step = run.step.roundedUp();
-    const auto steps = [step](long long count) { return static_cast<long long>(step) * count; };
-    const __m256i lowSteps = _mm256_setr_epi64x(0, steps(1), steps(4), steps(5));
-    const __m256i highSteps = _mm256_setr_epi64x(steps(2), steps(3), steps(6), steps(7));
+    // Frame d of a group reads at the group's phase plus d steps, worked out in 32-bit lanes:
+    // the fraction bits add the steps' low halves (wrapping), and the whole samples past the
+    // group's first index are the steps' high halves plus the carry of that sum. The lanes
+    // hold the low halves biased by 2^31, so that a signed comparison finds the carry.
+    alignas(32) std::int32_t stepLows[8];
+    alignas(32) std::int32_t stepHighs[8];
+    for (int d = 0; d < 8; ++d)
+    {
+        const std::uint64_t steps = step * static_cast<std::uint64_t>(d);
+        stepLows[d] = static_cast<std::int32_t>(static_cast<std::uint32_t>(steps));
+        stepHighs[d] = static_cast<std::int32_t>(static_cast<std::uint32_t>(steps >> 32));
+    }
+    const __m256i lowSteps = _mm256_load_si256(reinterpret_cast<const __m256i*>(stepLows));
+    const __m256i highSteps = _mm256_load_si256(reinterpret_cast<const __m256i*>(stepHighs));
+    const __m256i signBit = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
     const __m256 fractionUnit = _mm256_set1_ps(0x1p-24f);
     const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i three = _mm256_set1_epi32(3);
     const __m256i seven = _mm256_set1_epi32(7);
     __m256 sourcePeaks[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
     const __m256 gains[2] = { _mm256_set1_ps(outputs.gains[0]), _mm256_set1_ps(outputs.gains[1]) };
-    // The windows read from the first frame's index (and the fifth's) up to this far on.
-    constexpr int windowReach = reads == ResampleReads::oneWindow ? 5 : 8;
+    // The windows read from the first frame's index (oneWindow) or the fifth's (twoWindows) up
+    // to this far on.
+    constexpr int windowReach = reads == ResampleReads::oneWindow ? 9 : 8;
+    // Held here, so that the loop need not load them again after each store.
+    const std::array<ResampledSource, 2> sources = run.sources;
+    const std::array<float*, 2> destinations = outputs.destinations;
 
     // The anchors' phases in scalar registers, from one anchor to the next as resampledPhase
     // works them out: the origin plus whole steps, and the fraction's product split into its
@@ -313,19 +302,22 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
         remainder = sum & 0xffffffffu;
         const int firstBase = resampledIndex(phase);
         const int secondBase = resampledIndex(phase + 4 * step);
-        if (reads != ResampleReads::gathered && secondBase + windowReach > run.readableFrames)
+        const int windowBase = reads == ResampleReads::oneWindow ? firstBase : secondBase;
+        if (reads != ResampleReads::gathered && windowBase + windowReach > run.readableFrames)
             break;
-        const __m256i first = _mm256_set1_epi64x(static_cast<long long>(phase));
-        const __m256 low = _mm256_castsi256_ps(_mm256_add_epi64(first, lowSteps));
-        const __m256 high = _mm256_castsi256_ps(_mm256_add_epi64(first, highSteps));
-        const __m256i index = _mm256_castps_si256(_mm256_shuffle_ps(low, high, wholeHalves));
+        const __m256i biasedLow = _mm256_set1_epi32(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(phase) ^ std::uint32_t { 0x80000000u }));
+        const __m256i biasedFractionBits = _mm256_add_epi32(biasedLow, lowSteps);
+        // Past the first index by the high halves, and by one more where the low halves carried
+        // (the sum came out below the group's own low half): a true comparison is -1.
+        const __m256i pastFirst = _mm256_sub_epi32(highSteps, _mm256_cmpgt_epi32(biasedLow, biasedFractionBits));
         const __m256 fraction = _mm256_mul_ps(
-            _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(low, high, fractionHalves)), 8)),
-            fractionUnit);
-        // Lane d of a window holds index base + d (the last lane - d reversed).
-        const __m256i offset = _mm256_sub_epi32(index, _mm256_shuffle_epi32(index, 0));
-        const __m256i currentLane = Shape::reverse ? _mm256_sub_epi32(reads == ResampleReads::oneWindow ? three : seven, offset)
-                                                   : offset;
+            _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_xor_si256(biasedFractionBits, signBit), 8)), fractionUnit);
+        // Lane d of a window holds index base + d (lane 7 - d reversed): the first frame's
+        // index for the one window, the first's and the fifth's for the halves of two.
+        const __m256i offset =
+            reads == ResampleReads::oneWindow ? pastFirst : _mm256_sub_epi32(pastFirst, _mm256_shuffle_epi32(pastFirst, 0));
+        const __m256i currentLane = Shape::reverse ? _mm256_sub_epi32(seven, offset) : offset;
         const __m256i nextLane = reads == ResampleReads::oneWindow ? currentLane
                                  : Shape::reverse                  ? _mm256_sub_epi32(currentLane, one)
                                                                    : _mm256_add_epi32(offset, one);
@@ -333,15 +325,13 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
         __m256 values[Shape::sources];
         for (int source = 0; source < Shape::sources; ++source)
         {
-            const auto& reading = run.sources[static_cast<std::size_t>(source)];
+            const auto& reading = sources[static_cast<std::size_t>(source)];
             __m256 current;
             __m256 next;
             if constexpr (reads == ResampleReads::oneWindow)
             {
-                current = _mm256_permutevar_ps(resampledHalfWindows<Shape>(reading, run.tapScale, firstBase, secondBase),
-                                               currentLane);
-                next = _mm256_permutevar_ps(resampledHalfWindows<Shape>(reading, run.tapScale, firstBase + 1, secondBase + 1),
-                                            nextLane);
+                current = _mm256_permutevar8x32_ps(resampledWindow<Shape>(reading, run.tapScale, firstBase), currentLane);
+                next = _mm256_permutevar8x32_ps(resampledWindow<Shape>(reading, run.tapScale, firstBase + 1), nextLane);
             }
             else if constexpr (reads == ResampleReads::twoWindows)
             {
@@ -354,6 +344,7 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
             }
             else
             {
+                const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(firstBase), pastFirst);
                 current = resampledGather<Shape>(reading, run.tapScale, index);
                 next = resampledGather<Shape>(reading, run.tapScale, _mm256_add_epi32(index, one));
             }
@@ -365,10 +356,10 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
         // of 4 KiB apart, and a read just after a write to an address that alike waits for it.
         __m256 sums[Shape::outputs];
         for (int output = 0; output < Shape::outputs; ++output)
-            sums[output] = _mm256_add_ps(_mm256_loadu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i),
+            sums[output] = _mm256_add_ps(_mm256_loadu_ps(destinations[static_cast<std::size_t>(output)] + i),
                                          _mm256_mul_ps(values[Shape::sources == 2 ? output : 0], gains[output]));
         for (int output = 0; output < Shape::outputs; ++output)
-            _mm256_storeu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i, sums[output]);
+            _mm256_storeu_ps(destinations[static_cast<std::size_t>(output)] + i, sums[output]);
     }
     for (int output = 0; output < Shape::outputs; ++output)
     {

@@ -486,7 +486,8 @@ TEST(PadAuditionVoice, FastOneShotPathMatchesTheGeneralPathBitForBit)
 
 // A voice renders, at every block size, the samples and peaks the general path gives one
 // frame at a time, through every fade, ramp, loop point, crossfade, stop and end at any rate:
-// its block-wise runs stop at each and pick up after it exactly where frame by frame would.
+// its block-wise runs stop at each and pick up after it exactly where frame by frame would, and
+// give the same samples when no peak is measured.
 TEST(PadAuditionVoice, EveryBlockSizeRendersWhatFrameByFrameRenders)
 {
     struct Case
@@ -526,7 +527,8 @@ TEST(PadAuditionVoice, EveryBlockSizeRendersWhatFrameByFrameRenders)
             start.velocityGain = 0.8f;
             c.set(start);
             constexpr int frames = 14000;
-            const auto renderIn = [&](int blockSize, MixerStereoPeak& peak, bool frameByFrame) {
+            // A null peak renders as the engine does, measuring none.
+            const auto renderIn = [&](int blockSize, MixerStereoPeak* peak, bool frameByFrame) {
                 auto voice = preparedVoice(sample, start);
                 juce::AudioBuffer<float> out(c.outputs, frames);
                 out.clear();
@@ -537,9 +539,11 @@ TEST(PadAuditionVoice, EveryBlockSizeRendersWhatFrameByFrameRenders)
                     const int end = c.stopAt > at ? std::min(at + blockSize, c.stopAt) : at + blockSize;
                     const int count = std::min(end, frames) - at;
                     if (frameByFrame)
-                        voice.renderFrameByFrame(out, at, count, route, false, &peak);
+                        voice.renderFrameByFrame(out, at, count, route, false, peak);
+                    else if (peak != nullptr)
+                        voice.render(out, at, count, route, false, *peak);
                     else
-                        voice.render(out, at, count, route, false, peak);
+                        voice.render(out, at, count, route, false);
                     at += count;
                     if (at == c.stopAt)
                         voice.stop();
@@ -547,17 +551,19 @@ TEST(PadAuditionVoice, EveryBlockSizeRendersWhatFrameByFrameRenders)
                 return out;
             };
             MixerStereoPeak expectedPeak;
-            const auto expected = renderIn(4096, expectedPeak, true);
+            const auto expected = renderIn(4096, &expectedPeak, true);
             for (const int blockSize : { 1, 7, 64, 500, 4096 })
-            {
-                SCOPED_TRACE(blockSize);
-                MixerStereoPeak peak;
-                const auto rendered = renderIn(blockSize, peak, false);
-                for (int channel = 0; channel < c.outputs; ++channel)
-                    for (int n = 0; n < frames; ++n)
-                        ASSERT_EQ(rendered.getSample(channel, n), expected.getSample(channel, n)) << channel << ":" << n;
-                EXPECT_EQ(peak, expectedPeak);
-            }
+                for (const bool metered : { true, false })
+                {
+                    SCOPED_TRACE(testing::Message() << blockSize << (metered ? "" : " unmetered"));
+                    MixerStereoPeak peak;
+                    const auto rendered = renderIn(blockSize, metered ? &peak : nullptr, false);
+                    for (int channel = 0; channel < c.outputs; ++channel)
+                        for (int n = 0; n < frames; ++n)
+                            ASSERT_EQ(rendered.getSample(channel, n), expected.getSample(channel, n)) << channel << ":" << n;
+                    if (metered)
+                        EXPECT_EQ(peak, expectedPeak);
+                }
         }
 }
 
