@@ -83,7 +83,7 @@ run_tests build --parallel "$(nproc)" --timeout 600 -LE "$retried"
 # at once, but never more than JACK's eight registry slots hold servers.
 processors="$(nproc)"
 waiting_shards=$((2 * processors))
-[ "$waiting_shards" -gt 8 ] && waiting_shards=$((processors > 8 ? processors : 8))
+[ "$waiting_shards" -gt 8 ] && waiting_shards=8
 run_tests build --parallel "$waiting_shards" --timeout 900 -L "$retried" --repeat until-pass:2
 phase_done "plain tests"
 

@@ -142,7 +142,7 @@ juce::String SafeAudioDeviceCoordinator::applyWithRecovery(Operation&& operation
             notifyDeviceActive();
         return error;
     }
-    const auto recovered = recoverFromStoredSettings(name + "-recovery", false);
+    const auto recovered = recoverFromStoredSettings(name + "-recovery", keepToStoredAndDefaultDevices);
     return error.isNotEmpty() ? error : recovered;
 }
 

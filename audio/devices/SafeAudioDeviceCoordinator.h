@@ -39,6 +39,9 @@ public:
     // Rebuilds the device from the stored settings, then the last device, then (when allowed)
     // the first output device that opens, then the system's defaults.
     juce::String recoverFromStoredSettings(const juce::String& reason, bool allowFirstAvailableOutputDevice);
+    // The values of allowFirstAvailableOutputDevice.
+    static constexpr bool mayOpenFirstAvailableOutput = true;
+    static constexpr bool keepToStoredAndDefaultDevices = false;
 
     juce::String applyInputDevice(const juce::String& name);
     juce::String applyOutputDevice(const juce::String& name);

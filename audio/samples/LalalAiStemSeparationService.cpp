@@ -134,7 +134,7 @@ LalalAiStemSeparationService::Result LalalAiStemSeparationService::separate(cons
 
 bool LalalAiStemSeparationService::checkMinutes(Run& run) const
 {
-    report(run, {0, "Checking LALAL.AI minutes...", 0.05, -1});
+    report(run, {Progress::checkingMinutes, "Checking LALAL.AI minutes...", 0.05, -1});
     const auto response = postJson(run.baseUrl, "/limits/minutes_left/", jsonObject({}), run.apiKey);
     if (response.statusCode == 429)
     {
@@ -161,7 +161,7 @@ bool LalalAiStemSeparationService::checkMinutes(Run& run) const
 
 bool LalalAiStemSeparationService::uploadSource(Run& run) const
 {
-    report(run, {1, "Uploading source WAV to LALAL.AI...", 0.12, -1});
+    report(run, {Progress::uploading, "Uploading source WAV to LALAL.AI...", 0.12, -1});
     const auto response = postBinaryFile(run.baseUrl, "/upload/", run.request.sourceFile, run.apiKey);
     if (response.statusCode == 429)
     {
@@ -202,7 +202,7 @@ bool LalalAiStemSeparationService::separateUploadedSource(Run& run)
 
 bool LalalAiStemSeparationService::startSplit(Run& run) const
 {
-    report(run, {2, "Starting LALAL.AI stem separation...", 0.2, -1});
+    report(run, {Progress::startingSplit, "Starting LALAL.AI stem separation...", 0.2, -1});
 
     auto* presets = new juce::DynamicObject();
     presets->setProperty("stem", run.request.stem);
@@ -253,7 +253,7 @@ bool LalalAiStemSeparationService::pollUntilFinished(Run& run, juce::var& task)
         const auto response = postJson(run.baseUrl, "/check/", taskIdsBody(run.result.taskId), run.apiKey);
         if (response.statusCode == 429)
         {
-            report(run, {3, "LALAL.AI rate limit. Waiting before next check...", 0.35, -1});
+            report(run, {Progress::polling, "LALAL.AI rate limit. Waiting before next check...", 0.35, -1});
             if (!waitForCancelOrTimeout(rateLimitWaitMs))
                 return cancelDuringPolling();
             continue;
@@ -279,8 +279,9 @@ bool LalalAiStemSeparationService::pollUntilFinished(Run& run, juce::var& task)
 
         const int percent = Fields::integer(Fields::property(taskState, "progress"), -1);
         const double fraction = percent < 0 ? 0.25 : 0.25 + 0.55 * juce::jmin(percent / 100.0, 1.0);
-        report(run, {3, "LALAL.AI processing " + run.request.stemLabel + ": " + juce::String(percent) + "%",
-                     fraction, percent});
+        report(run, {Progress::polling,
+                     "LALAL.AI processing " + run.request.stemLabel + ": " + juce::String(percent) + "%", fraction,
+                     percent});
         if (!waitForCancelOrTimeout(progressWaitMs))
             return cancelDuringPolling();
     }
@@ -350,7 +351,7 @@ bool LalalAiStemSeparationService::collectTracks(Run& run, const juce::var& task
 
 bool LalalAiStemSeparationService::downloadTracks(Run& run) const
 {
-    report(run, {4, "Downloading separated LALAL.AI tracks...", 0.84, -1});
+    report(run, {Progress::downloading, "Downloading separated LALAL.AI tracks...", 0.84, -1});
     auto& tracks = run.result.tracks;
     const int count = static_cast<int>(tracks.size());
     for (int index = 1; index <= count; ++index)
@@ -372,7 +373,8 @@ bool LalalAiStemSeparationService::downloadTracks(Run& run) const
             return false;
         }
         track.file = target;
-        report(run, {4, "Downloaded " + juce::String(index) + " / " + juce::String(count) + " LALAL.AI tracks",
+        report(run, {Progress::downloading,
+                     "Downloaded " + juce::String(index) + " / " + juce::String(count) + " LALAL.AI tracks",
                      0.84 + 0.12 * index / count, -1});
     }
     return true;
@@ -411,7 +413,7 @@ void LalalAiStemSeparationService::cancelTaskBestEffort(Run& run)
 {
     if (run.result.taskId.trim().isEmpty())
         return;
-    report(run, {5, "Cancelling LALAL.AI task...", -1.0, -1});
+    report(run, {Progress::cancelling, "Cancelling LALAL.AI task...", -1.0, -1});
     postJson(run.baseUrl, "/cancel/", taskIdsBody(run.result.taskId), run.apiKey);
 }
 
@@ -419,7 +421,7 @@ void LalalAiStemSeparationService::deleteSourceBestEffort(Run& run)
 {
     if (run.result.sourceId.trim().isEmpty())
         return;
-    report(run, {6, "Deleting LALAL.AI remote source...", -1.0, -1});
+    report(run, {Progress::deleting, "Deleting LALAL.AI remote source...", -1.0, -1});
     deleteSource(run.request.apiBaseUrl, run.request.apiKey, run.result.sourceId);
 }
 

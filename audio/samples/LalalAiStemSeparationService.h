@@ -30,7 +30,19 @@ public:
 
     struct Progress
     {
-        int stage = 0;
+        // The steps of one run, in the order they happen; cancelling and deleting follow a cancel.
+        enum Stage : int
+        {
+            checkingMinutes = 0,
+            uploading = 1,
+            startingSplit = 2,
+            polling = 3,
+            downloading = 4,
+            cancelling = 5,
+            deleting = 6,
+        };
+
+        int stage = checkingMinutes;
         juce::String message;
         double fraction = -1.0;
         int percent = -1;

@@ -13,7 +13,8 @@ const juce::String logPrefix = "Nolk Studio desktop audio: ";
 
 juce::String openDesktopAudioDevice(audio::SafeAudioDeviceCoordinator& coordinator)
 {
-    const auto text = coordinator.initialiseAudioDevice(0, 2, true);
+    using Coordinator = audio::SafeAudioDeviceCoordinator;
+    const auto text = coordinator.initialiseAudioDevice(0, 2, Coordinator::mayOpenFirstAvailableOutput);
     if (text.isNotEmpty())
     {
         const bool failed = coordinator.status().state == audio::SafeAudioDeviceStatus::errorState;

@@ -63,7 +63,7 @@ void DesktopPlayerComponent::Impl::recordWorkspaceWindowStateChange(const Deskto
         std::make_unique<DesktopWorkspaceWindowStateUndoAction>(
             before, after,
             [this](const DesktopWorkspaceWindowState& state) { applyWorkspaceWindowState(state, persisted); }),
-        name, true);
+        name, DesktopUndoRedoService::asNewStep);
 }
 
 void DesktopPlayerComponent::Impl::applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state, bool persist)

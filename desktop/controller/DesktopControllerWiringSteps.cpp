@@ -37,7 +37,8 @@ void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange(const DesktopMe
     };
     core->undoService.recordAlreadyPerformed(
         std::make_unique<DesktopMetronomeSettingsUndoAction>(std::move(apply), before, after),
-        name.isNotEmpty() ? name : juce::String(DesktopMetronomeSettingsUndoAction::defaultName), true);
+        name.isNotEmpty() ? name : juce::String(DesktopMetronomeSettingsUndoAction::defaultName),
+        DesktopUndoRedoService::asNewStep);
     if (auto* stored = applicationProperties.getUserSettings())
     {
         storeMetronomeSettings(*stored, metronomeSettings);

@@ -115,7 +115,9 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
             .audioIsNeeded = [this] { return desktopAudioIsNeeded(); },
             .recoverFromStoredSettings =
                 [this](const juce::String& reason) {
-                    return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
+                    using Coordinator = audio::SafeAudioDeviceCoordinator;
+                    return core->audioDeviceCoordinator.recoverFromStoredSettings(
+                        reason, Coordinator::mayOpenFirstAvailableOutput);
                 },
             .closeStalledDevice = [this] { core->deviceManager.closeAudioDevice(); },
             .coordinatorStatus = [this] { return core->audioDeviceCoordinator.status(); },
@@ -418,7 +420,7 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
         host->setShortcutPressedCallback([this](const juce::KeyPress& key) { return handleDesktopShortcut(key); });
         host->setUndoableActionRecordedCallback(
             [this](std::unique_ptr<juce::UndoableAction> action, const juce::String& name) {
-                core->undoService.recordAlreadyPerformed(std::move(action), name, true);
+                core->undoService.recordAlreadyPerformed(std::move(action), name, DesktopUndoRedoService::asNewStep);
             });
         host->setInsertLockSkippedCallback([this] { core->engine->recordExternalPluginInsertLockSkip(); });
         hostedPluginEditorWindows = std::make_unique<DesktopHostedPluginEditorWindows>(*host);

@@ -23,7 +23,7 @@ void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
         core->undoService.recordAlreadyPerformed(
             std::make_unique<SequencerStateSnapshotUndoAction>(core->session, *core->engine, core->sessionSequencer,
                                                                std::move(beforeText), std::move(after), true),
-            name, true);
+            name, DesktopUndoRedoService::asNewStep);
     };
     workspace.onBeginProjectUndoGesture = [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); };
     workspace.onFinishProjectUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };

@@ -52,7 +52,7 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     hooks.onFinishProjectUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
     hooks.onCancelProjectUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };
     hooks.onRecordUndoableAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
-        core->undoService.recordAlreadyPerformed(std::move(action), name, true);
+        core->undoService.recordAlreadyPerformed(std::move(action), name, DesktopUndoRedoService::asNewStep);
     };
     hooks.onFocusAutomationLane = [this](DesktopAutomationFocusRequest request) {
         focusTimelineAutomationLane(request);
@@ -72,7 +72,7 @@ void DesktopPlayerComponent::Impl::wireInsertEffectEditor()
     editor.onFinishUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
     editor.onCancelUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };
     editor.onRecordUndoAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
-        core->undoService.recordAlreadyPerformed(std::move(action), name, true);
+        core->undoService.recordAlreadyPerformed(std::move(action), name, DesktopUndoRedoService::asNewStep);
     };
     editor.onShortcutKey = [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); };
     editor.onFocusAutomation = [this](const DesktopAutomationFocusRequest& request) {

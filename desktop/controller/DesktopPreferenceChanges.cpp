@@ -65,7 +65,8 @@ void DesktopPreferenceChanges::recordBooleanChange(bool current, bool enabled, B
     (this->*apply)(enabled);
     auto step = std::make_unique<DesktopBooleanSettingUndoAction>(
         [this, apply](const bool& value) { return (this->*apply)(value); }, current, enabled);
-    ports.undoService.recordAlreadyPerformed(std::move(step), (enabled ? "Enable " : "Disable ") + subject, true);
+    ports.undoService.recordAlreadyPerformed(std::move(step), (enabled ? "Enable " : "Disable ") + subject,
+                                             DesktopUndoRedoService::asNewStep);
 }
 
 void DesktopPreferenceChanges::recordDiagnosticProjectPathsChange(bool enabled)
@@ -200,7 +201,8 @@ void DesktopPreferenceChanges::recordThemePalettePresetChange(ui::ThemePalettePr
     auto step = std::make_unique<DesktopThemePaletteUndoAction>(
         [this](const ui::ThemePalette& palette) { return applyThemePalette(palette); }, before, after);
     ports.undoService.recordAlreadyPerformed(
-        std::move(step), juce::String("Change UI palette to ") + ui::themePalettePresetLabel(preset), true);
+        std::move(step), juce::String("Change UI palette to ") + ui::themePalettePresetLabel(preset),
+        DesktopUndoRedoService::asNewStep);
 }
 
 // --- Audio import format ----------------------------------------------------------------------
@@ -262,7 +264,8 @@ void DesktopPreferenceChanges::recordAudioImportSettingsChange(audio::AudioAsset
     auto step = std::make_unique<DesktopAudioImportSettingsUndoAction>(
         [this](const audio::AudioAssetImportOptions& value) { return applyAudioImportOptions(value); }, before,
         after);
-    ports.undoService.recordAlreadyPerformed(std::move(step), audioImportSettingsUndoName(before, after), true);
+    ports.undoService.recordAlreadyPerformed(std::move(step), audioImportSettingsUndoName(before, after),
+                                             DesktopUndoRedoService::asNewStep);
 }
 
 // --- Devices ----------------------------------------------------------------------------------
@@ -361,7 +364,8 @@ juce::String DesktopPreferenceChanges::recordAudioInputChannelChange(const juce:
             deviceStepApply([this](const juce::String& id) { return applyAudioInputChannelSourceId(id, true); }),
             before, after);
         ports.undoService.recordAlreadyPerformed(std::move(step),
-                                                 "Change INPUT CHANNELS to " + audioInputChannelLabel(after), true);
+                                                 "Change INPUT CHANNELS to " + audioInputChannelLabel(after),
+                                                 DesktopUndoRedoService::asNewStep);
     }
     return {};
 }
@@ -397,7 +401,8 @@ juce::String DesktopPreferenceChanges::recordAudioBlockSizeChange(int size)
         auto step = std::make_unique<DesktopIntSettingUndoAction>(
             deviceStepApply([this](int value) { return applyAudioBlockSize(value, true); }), before, after);
         ports.undoService.recordAlreadyPerformed(std::move(step),
-                                                 "Change BLOCK SIZE to " + juce::String(after) + " SAMPLES", true);
+                                                 "Change BLOCK SIZE to " + juce::String(after) + " SAMPLES",
+                                                 DesktopUndoRedoService::asNewStep);
     }
     return {};
 }
@@ -428,7 +433,8 @@ juce::String DesktopPreferenceChanges::recordAudioProcessBlockSizeChange(int siz
         auto step = std::make_unique<DesktopIntSettingUndoAction>(
             deviceStepApply([this](int value) { return applyAudioProcessBlockSize(value, true); }), before, after);
         ports.undoService.recordAlreadyPerformed(
-            std::move(step), "Change PROCESS BLOCK SIZE to " + audioProcessBlockSizeLabel(after), true);
+            std::move(step), "Change PROCESS BLOCK SIZE to " + audioProcessBlockSizeLabel(after),
+            DesktopUndoRedoService::asNewStep);
     }
     return {};
 }

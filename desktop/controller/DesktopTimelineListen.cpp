@@ -52,14 +52,14 @@ bool DesktopTimelineListen::enterListenMode(const TimelineListenRequest& request
     auto& engine = ports.engine;
     switch (request.kind)
     {
-        case midiClip:
+        case TimelineListenRequest::midiClip:
             engine.clearTimelineAudioClipSnapshot();
             return request.midiClipId != 0 && engine.setSequencerPlaybackArrangementListenMidiClip(request.midiClipId);
-        case audioClip:
+        case TimelineListenRequest::audioClip:
             ports.restoreTimelineAudioClips();
             return request.audioClipId != 0 && engine.soloTimelineAudioClipForPlayback(request.audioClipId)
                    && engine.setSequencerPlaybackArrangementListenAudioOnly();
-        case padClips:
+        case TimelineListenRequest::padClips:
             engine.clearTimelineAudioClipSnapshot();
             return !request.padClipIds.empty()
                    && engine.setSequencerPlaybackArrangementListenPadClips(request.padClipIds.data(),
@@ -84,8 +84,12 @@ void DesktopTimelineListen::startTimelineListen(const TimelineListenRequest& req
     const auto& arrangement = ports.engine.getSequencerArrangement();
     switch (request.kind)
     {
-        case padClips: applyTimelineListenPadClipSoloToSnapshot(routing, arrangement, request.padClipIds); break;
-        case audioClip: applyTimelineListenAudioClipSoloToSnapshot(routing, arrangement, request.audioClipId); break;
+        case TimelineListenRequest::padClips:
+            applyTimelineListenPadClipSoloToSnapshot(routing, arrangement, request.padClipIds);
+            break;
+        case TimelineListenRequest::audioClip:
+            applyTimelineListenAudioClipSoloToSnapshot(routing, arrangement, request.audioClipId);
+            break;
         default: applyTimelineListenMidiClipSoloToSnapshot(routing, arrangement, request.midiClipId); break;
     }
     ports.engine.publishMixerRoutingSnapshot(routing, true);

@@ -60,13 +60,6 @@ public:
                                                           const sequencer::SequencerArrangementEngine& arrangement,
                                                           std::uint64_t midiClipId);
 
-    enum Kind : std::int32_t
-    {
-        padClips = 1,
-        audioClip = 2,
-        midiClip = 3,
-    };
-
 private:
     bool enterListenMode(const TimelineListenRequest& request);
 

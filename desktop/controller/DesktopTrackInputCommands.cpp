@@ -55,7 +55,7 @@ bool DesktopTrackInputCommands::setAudioTrackInputSourceWithUndo(std::uint64_t t
         std::make_unique<AudioTrackInputSourceUndoAction>(
             [this](std::uint64_t track, const juce::String& source) { return applyAudioTrackInputSource(track, source); },
             trackId, previous, sourceId),
-        audioTrackInputSourceUndoName(trackId, sourceId), true);
+        audioTrackInputSourceUndoName(trackId, sourceId), DesktopUndoRedoService::asNewStep);
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     // thread, for an empty action, or when the manager refuses it (both lists are then emptied).
     bool recordAlreadyPerformed(std::unique_ptr<juce::UndoableAction> action, const juce::String& name,
                                 bool startNewTransaction);
+    // The values of startNewTransaction.
+    static constexpr bool asNewStep = true;
+    static constexpr bool intoOpenStep = false;
 
     bool undo();
     bool undoVisibleStep();

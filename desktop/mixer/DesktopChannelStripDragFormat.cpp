@@ -12,17 +12,18 @@ namespace
 
 const char* targetKindText(runtime::MixerInsertTarget::Kind kind)
 {
-    switch (static_cast<int>(kind))
+    using Kind = runtime::MixerInsertTarget::Kind;
+    switch (kind)
     {
-        case 0:
+        case Kind::Pad:
             return "pad";
-        case 1:
+        case Kind::Group:
             return "group";
-        case 2:
+        case Kind::AudioTrack:
             return "audio_track";
-        case 3:
+        case Kind::SendA:
             return "send_a";
-        case 4:
+        case Kind::SendB:
             return "send_b";
         default:
             return "master";

@@ -56,8 +56,8 @@ std::vector<ui::DropdownMenuItem> DesktopPlaybackModeToggleButton::playbackTarge
         row.spacedText = true;
         return row;
     };
-    return { item(1, "PATTERN", target.isPattern()), item(2, "SEQUENCE", target.isSequence()),
-             item(3, "SONG", target.isSong()) };
+    return { item(patternItemId, "PATTERN", target.isPattern()), item(sequenceItemId, "SEQUENCE", target.isSequence()),
+             item(songItemId, "SONG", target.isSong()) };
 }
 
 void DesktopPlaybackModeToggleButton::showPlaybackModeMenu()
@@ -81,14 +81,14 @@ void DesktopPlaybackModeToggleButton::selectPlaybackTarget(int id)
 {
     switch (id)
     {
-    case 1:
+    case patternItemId:
         session.setActivePlaybackTarget(domain::PlaybackTarget::pattern());
         break;
-    case 2:
+    case sequenceItemId:
         if (const auto first = domain::SequenceNumber::from(1))
             session.setActivePlaybackTarget(domain::PlaybackTarget::sequence(*first));
         break;
-    case 3:
+    case songItemId:
         session.setActivePlaybackTarget(domain::PlaybackTarget::song());
         break;
     default:

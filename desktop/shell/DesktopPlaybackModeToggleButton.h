@@ -32,7 +32,11 @@ public:
     void refresh();
     std::vector<ui::DropdownMenuItem> playbackTargetItems() const;
     void showPlaybackModeMenu();
-    // What a menu row does: 1 pattern, 2 sequence 1, 3 song; any other id nothing.
+    // The menu's row ids.
+    static constexpr int patternItemId = 1;
+    static constexpr int sequenceItemId = 2;
+    static constexpr int songItemId = 3;
+    // What a menu row does: the pattern, sequence 1 or the song; any other id nothing.
     void selectPlaybackTarget(int id);
 
     SettingsUnderlineButton& button() noexcept { return inner; }

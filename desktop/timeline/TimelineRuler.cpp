@@ -1,6 +1,7 @@
 #include "desktop/timeline/TimelineRuler.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/TimelineAddTrackMenu.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/realtime/SongTimelineGrid.h"
 #include "sequencer/realtime/TimeSignature.h"
@@ -57,20 +58,20 @@ void TimelineRuler::setHeaderWidth(int width)
 std::vector<ui::DropdownMenuItem> TimelineRuler::addMenuItems()
 {
     std::vector<ui::DropdownMenuItem> items(3);
-    const char* texts[] = { "ADD STEREO TRACK", "ADD MONO TRACK", "ADD MIDI TRACK" };
-    for (int i = 0; i < 3; ++i)
-    {
-        items[static_cast<std::size_t>(i)].id = i + 1;
-        items[static_cast<std::size_t>(i)].text = texts[i];
-    }
+    items[0].id = timelineAddTrackMenuItem::stereoTrack;
+    items[0].text = "ADD STEREO TRACK";
+    items[1].id = timelineAddTrackMenuItem::monoTrack;
+    items[1].text = "ADD MONO TRACK";
+    items[2].id = timelineAddTrackMenuItem::midiTrack;
+    items[2].text = "ADD MIDI TRACK";
     return items;
 }
 
 ui::DropdownPlacementOptions TimelineRuler::addMenuPlacement()
 {
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 0;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::leftEdgesAligned;
     options.fixedWidth = 0;
     options.minWidth = 148;
     options.maxWidth = 200;
@@ -81,11 +82,11 @@ ui::DropdownPlacementOptions TimelineRuler::addMenuPlacement()
 
 void TimelineRuler::chooseAddMenuItem(int id)
 {
-    if (id == 1 && onAddAudioTrack)
+    if (id == timelineAddTrackMenuItem::stereoTrack && onAddAudioTrack)
         onAddAudioTrack(domain::AudioTrackChannelMode::stereo);
-    else if (id == 2 && onAddAudioTrack)
+    else if (id == timelineAddTrackMenuItem::monoTrack && onAddAudioTrack)
         onAddAudioTrack(domain::AudioTrackChannelMode::mono);
-    else if (id == 3 && onAddInstrumentTrack)
+    else if (id == timelineAddTrackMenuItem::midiTrack && onAddInstrumentTrack)
         onAddInstrumentTrack();
 }
 

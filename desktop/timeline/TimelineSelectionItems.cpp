@@ -11,14 +11,14 @@ bool sameTimelineItem(const SelectedTimelineItem& a, const SelectedTimelineItem&
         return false;
     switch (a.kind)
     {
-        case 0: return true;
-        case 1: return a.sequenceBlockId == b.sequenceBlockId;
-        case 2:
+        case TimelineItemKind::none: return true;
+        case TimelineItemKind::sequenceBlock: return a.sequenceBlockId == b.sequenceBlockId;
+        case TimelineItemKind::patternInstance:
             return a.sequenceBlockId == b.sequenceBlockId && a.sourcePatternId == b.sourcePatternId
                    && a.startTick == b.startTick;
-        case 3: return a.padClipId == b.padClipId;
-        case 4: return a.audioClipId == b.audioClipId;
-        case 5: return a.midiClipId == b.midiClipId;
+        case TimelineItemKind::padClip: return a.padClipId == b.padClipId;
+        case TimelineItemKind::audioClip: return a.audioClipId == b.audioClipId;
+        case TimelineItemKind::midiClip: return a.midiClipId == b.midiClipId;
         default: return false;
     }
 }
@@ -33,23 +33,23 @@ std::vector<SelectedTimelineItem> normalizeTimelineItems(const std::vector<Selec
 {
     const auto blockListed = [&items](std::uint64_t blockId) {
         return std::any_of(items.begin(), items.end(), [blockId](const SelectedTimelineItem& other) {
-            return other.kind == 1 && other.sequenceBlockId == blockId;
+            return other.isSequenceBlock() && other.sequenceBlockId == blockId;
         });
     };
     const auto instanceListed = [&items](const SelectedTimelineItem& clip) {
         return std::any_of(items.begin(), items.end(), [&clip](const SelectedTimelineItem& other) {
-            return other.kind == 2 && other.sequenceBlockId == clip.sequenceBlockId
+            return other.isPatternInstance() && other.sequenceBlockId == clip.sequenceBlockId
                    && other.sourcePatternId == clip.sourcePatternId && other.startTick == clip.startTick;
         });
     };
     std::vector<SelectedTimelineItem> result;
     for (const auto& item : items)
     {
-        if (item.kind == 0 || containsTimelineItem(result, item))
+        if (item.isNone() || containsTimelineItem(result, item))
             continue;
-        if ((item.kind == 2 || item.kind == 3) && blockListed(item.sequenceBlockId))
+        if (item.isPartOfSequenceBlock() && blockListed(item.sequenceBlockId))
             continue;
-        if (item.kind == 3 && instanceListed(item))
+        if (item.isPadClip() && instanceListed(item))
             continue;
         result.push_back(item);
     }

@@ -29,23 +29,26 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
       songPlayheadOverlay(themeToUse),
       currentProjectLocation(sessionToUse.getCurrentProjectLocation()),
       waveformTiles(viewStateToUse,
-                    { [this](const domain::AudioAssetReference& reference) {
-                         // Only the package store names files, and only inside the package.
-                         const project::ProjectAssetStore store(session.getStagingRoot(),
-                                                                session.getCurrentProjectLocation());
-                         return store.resolveAsset(reference);
-                     },
-                      [this] { return getLocalBounds(); },
-                      [this](juce::Rectangle<int> area) { requestRepaint(*this, area); } }),
-      waveformModels({ [this](const std::string& waveformKey) {
-                          waveformTiles.cancelPendingTilesForAsset(waveformKey);
-                          tileCache.clearForAsset(waveformKey);
-                      },
-                       [area = juce::Component::SafePointer<TimelineTrackArea>(this)] {
-                           // A model may publish after the area is gone.
-                           if (area != nullptr)
-                               area->requestFullRepaint();
-                       } }),
+                    { .resolveAssetFile =
+                          [this](const domain::AudioAssetReference& reference) {
+                              // Only the package store names files, and only inside the package.
+                              const project::ProjectAssetStore store(session.getStagingRoot(),
+                                                                     session.getCurrentProjectLocation());
+                              return store.resolveAsset(reference);
+                          },
+                      .localBounds = [this] { return getLocalBounds(); },
+                      .repaint = [this](juce::Rectangle<int> area) { requestRepaint(*this, area); } }),
+      waveformModels({ .dropAssetTiles =
+                           [this](const std::string& waveformKey) {
+                               waveformTiles.cancelPendingTilesForAsset(waveformKey);
+                               tileCache.clearForAsset(waveformKey);
+                           },
+                       .modelChanged =
+                           [area = juce::Component::SafePointer<TimelineTrackArea>(this)] {
+                               // A model may publish after the area is gone.
+                               if (area != nullptr)
+                                   area->requestFullRepaint();
+                           } }),
       midiExtractionOverlay(themeToUse, timing.timers, [this] { return timing.clock(); })
 {
     tileRenderService = std::make_unique<TimelineWaveformTileRenderService>(128, timing.startWaveformTileWorker);

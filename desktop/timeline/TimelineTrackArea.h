@@ -157,10 +157,18 @@ public:
         juce::Rectangle<int> bounds;
     };
 
-    // Whose automation a row shows: a group, a pad or a track.
+    // Whose automation a row shows: a group, a pad or a track (audio or instrument).
     struct AutomationTarget
     {
-        std::int32_t kind = 0; // 0 none, 1 group, 2 pad, 3 track
+        enum class Kind : std::int32_t
+        {
+            none = 0,
+            group = 1,
+            pad = 2,
+            audioTrack = 3,
+        };
+
+        Kind kind = Kind::none;
         domain::GroupId groupId {};
         domain::PadTrackId padTrackId {};
         std::uint64_t trackId = 0;
@@ -405,7 +413,15 @@ public:
     // Track list menus, colours and rename (TimelineTrackAreaTrackMenus.cpp).
     struct TrackColourTarget
     {
-        std::int32_t kind = 0; // 0 group, 1 pad, 2 audio or instrument track
+        enum class Kind : std::int32_t
+        {
+            group = 0,
+            padTrack = 1,
+            // An audio or an instrument track.
+            audioTrack = 2,
+        };
+
+        Kind kind = Kind::group;
         domain::GroupId groupId {};
         domain::PadTrackId padTrackId {};
         std::uint64_t audioTrackId = 0;

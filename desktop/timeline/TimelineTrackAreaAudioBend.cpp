@@ -96,7 +96,7 @@ void TimelineTrackArea::finishAudioStretchJob(const AudioStretchJob& job,
 void TimelineTrackArea::drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<int>)
 {
     const auto* bend = gesturePreview<TimelineAudioBendGesture>();
-    if (bend == nullptr || bend->item.kind != 4)
+    if (bend == nullptr || !bend->item.isAudioClip())
         return;
     const auto bounds = selectedItemBounds(bend->item);
     if (!bounds || bounds->getWidth() <= 0 || bounds->getHeight() <= 0)

@@ -18,7 +18,7 @@ namespace
 SelectedTimelineItem audioClipItem(std::uint64_t clipId, std::int64_t startTick)
 {
     SelectedTimelineItem item;
-    item.kind = 4;
+    item.kind = TimelineItemKind::audioClip;
     item.audioClipId = clipId;
     item.startTick = startTick;
     return item;

@@ -26,9 +26,9 @@ const domain::AutomationState* TimelineTrackArea::automationStateForTarget(const
 {
     switch (target.kind)
     {
-        case 1: return session.automationStateForGroup(target.groupId);
-        case 2: return session.automationStateForPad(target.padTrackId);
-        case 3: return session.automationStateForAudioTrack(target.trackId);
+        case AutomationTarget::Kind::group: return session.automationStateForGroup(target.groupId);
+        case AutomationTarget::Kind::pad: return session.automationStateForPad(target.padTrackId);
+        case AutomationTarget::Kind::audioTrack: return session.automationStateForAudioTrack(target.trackId);
         default: return nullptr;
     }
 }
@@ -99,8 +99,8 @@ bool TimelineTrackArea::showAutomationSelectorMenu(const TimelineRow& row, juce:
                              .translated(sidebarRow.getX(), 0));
     menuAnchor.toFront(false);
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 1;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     options.fixedWidth = 0;
     options.minWidth = 132;
     options.maxWidth = 260;
@@ -135,15 +135,15 @@ TimelineTrackArea::AutomationTarget TimelineTrackArea::automationTargetForFocusR
     switch (request.kind)
     {
         case DesktopAutomationFocusRequest::Kind::group:
-            target.kind = 1;
+            target.kind = AutomationTarget::Kind::group;
             target.groupId = request.groupId;
             break;
         case DesktopAutomationFocusRequest::Kind::pad:
-            target.kind = 2;
+            target.kind = AutomationTarget::Kind::pad;
             target.padTrackId = request.padTrackId;
             break;
         case DesktopAutomationFocusRequest::Kind::audioTrack:
-            target.kind = 3;
+            target.kind = AutomationTarget::Kind::audioTrack;
             target.trackId = request.audioTrackId;
             break;
         case DesktopAutomationFocusRequest::Kind::none: break;
@@ -156,10 +156,10 @@ bool TimelineTrackArea::focusAutomationParameter(const DesktopAutomationFocusReq
     if (!request.asksForLane())
         return false;
     const auto target = automationTargetForFocusRequest(request);
-    if (target.kind == 0)
+    if (target.kind == AutomationTarget::Kind::none)
         return false;
     // The pad's row exists only in an open group; it stays open even when the lane is missing.
-    if (target.kind == 2)
+    if (target.kind == AutomationTarget::Kind::pad)
     {
         const domain::GroupId group { static_cast<std::uint16_t>(target.padTrackId.groupNumber()) };
         if (expandedGroups.count(group) == 0)

@@ -148,9 +148,10 @@ bool TimelineTrackArea::setAutomationLaneForTarget(const AutomationTarget& targe
 {
     switch (target.kind)
     {
-        case 1: return session.setGroupAutomationLane(target.groupId, std::move(lane));
-        case 2: return session.setPadAutomationLane(target.padTrackId, std::move(lane));
-        case 3: return session.setAudioTrackAutomationLane(target.trackId, std::move(lane));
+        case AutomationTarget::Kind::group: return session.setGroupAutomationLane(target.groupId, std::move(lane));
+        case AutomationTarget::Kind::pad: return session.setPadAutomationLane(target.padTrackId, std::move(lane));
+        case AutomationTarget::Kind::audioTrack:
+            return session.setAudioTrackAutomationLane(target.trackId, std::move(lane));
         default: return false;
     }
 }

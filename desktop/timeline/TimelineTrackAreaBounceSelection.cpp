@@ -34,14 +34,14 @@ std::optional<TimelineBounceSelection> TimelineTrackArea::buildBounceSelection()
     {
         switch (item.kind)
         {
-            case 1: selection.sequenceBlockIds.insert(item.sequenceBlockId); break;
-            case 2:
+            case TimelineItemKind::sequenceBlock: selection.sequenceBlockIds.insert(item.sequenceBlockId); break;
+            case TimelineItemKind::patternInstance:
                 for (const auto id : clipIdsForPatternInstance(item))
                     selection.padClipIds.insert(id);
                 break;
-            case 3: selection.padClipIds.insert(item.padClipId); break;
-            case 4: selection.audioClipIds.insert(item.audioClipId); break;
-            case 5: selection.midiClipIds.insert(item.midiClipId); break;
+            case TimelineItemKind::padClip: selection.padClipIds.insert(item.padClipId); break;
+            case TimelineItemKind::audioClip: selection.audioClipIds.insert(item.audioClipId); break;
+            case TimelineItemKind::midiClip: selection.midiClipIds.insert(item.midiClipId); break;
             default: continue;
         }
         if (const auto range = selectedItemRange(item))
@@ -64,7 +64,7 @@ std::uint64_t TimelineTrackArea::bounceInPlaceTargetLaneId() const
         return 0;
     const auto& arrangement = auditionEngine->getSequencerArrangement();
     const auto laneOf = [&arrangement](const SelectedTimelineItem& item) -> std::uint64_t {
-        if (item.kind != 4)
+        if (!item.isAudioClip())
             return 0;
         const auto* clip = arrangement.findAudioClip(item.audioClipId);
         return clip != nullptr ? clip->audioLaneId : 0;
@@ -105,9 +105,9 @@ bool TimelineTrackArea::canBounceSelectionInPlace() const
 
 bool TimelineTrackArea::startTimelineAudioClipDrag(const SelectedTimelineItem& item, const juce::MouseEvent& event)
 {
-    if (auditionEngine == nullptr || item.kind == 0)
+    if (auditionEngine == nullptr || item.isNone())
         return false;
-    if (item.kind == 4 && isAudioStretchPending(item.audioClipId))
+    if (item.isAudioClip() && isAudioStretchPending(item.audioClipId))
     {
         if (onShowMessage)
             onShowMessage("TIMESTRETCH IS STILL RUNNING FOR THIS CLIP.");
@@ -122,7 +122,7 @@ bool TimelineTrackArea::startTimelineAudioClipDrag(const SelectedTimelineItem& i
     const auto normalized = normalizedTimelineItems(selectedTimelineItems);
     juce::var description;
     juce::String label;
-    if (normalized.size() == 1 && normalized.front().kind == 4)
+    if (normalized.size() == 1 && normalized.front().isAudioClip())
     {
         const auto clipId = normalized.front().audioClipId;
         if (auditionEngine->getSequencerArrangement().findAudioClip(clipId) == nullptr)

@@ -69,7 +69,7 @@ std::set<std::uint64_t> TimelineTrackArea::audioClipMuteTargetIds(std::uint64_t 
     const auto& arrangement = auditionEngine->getSequencerArrangement();
     std::set<std::uint64_t> selected;
     for (const auto& item : normalizedTimelineItems(selectedTimelineItems))
-        if (item.kind == 4 && arrangement.findAudioClip(item.audioClipId) != nullptr)
+        if (item.isAudioClip() && arrangement.findAudioClip(item.audioClipId) != nullptr)
             selected.insert(item.audioClipId);
     if (clipId == 0 || selected.count(clipId) != 0)
         return selected;
@@ -91,7 +91,7 @@ TimelineTrackArea::audioClipSelectionTargetIds(std::uint64_t clipId,
     };
     std::set<std::uint64_t> selected;
     for (const auto& item : normalizedTimelineItems(selectedTimelineItems))
-        if (item.kind == 4 && qualifies(item.audioClipId))
+        if (item.isAudioClip() && qualifies(item.audioClipId))
             selected.insert(item.audioClipId);
     if (clipId == 0 || selected.count(clipId) != 0)
         return selected;
@@ -107,7 +107,7 @@ std::uint64_t TimelineTrackArea::primaryAudioClipOfTargets(const std::set<std::u
         return 0;
     if (clickedClipId != 0 && targets.count(clickedClipId) != 0)
         return clickedClipId;
-    if (selectedTimelineItem.kind == 4 && targets.count(selectedTimelineItem.audioClipId) != 0)
+    if (selectedTimelineItem.isAudioClip() && targets.count(selectedTimelineItem.audioClipId) != 0)
         return selectedTimelineItem.audioClipId;
     return *targets.begin();
 }
@@ -142,15 +142,15 @@ void TimelineTrackArea::showClipContextMenu(juce::Point<int> position, const Sel
     menuAnchor.toFront(false);
 
     const auto& arrangement = auditionEngine->getSequencerArrangement();
-    const auto* audioClip = item.kind == 4 ? arrangement.findAudioClip(item.audioClipId) : nullptr;
-    const auto* midiClip = item.kind == 5 ? arrangement.findMidiClip(item.midiClipId) : nullptr;
-    const auto clickedAudioClip = item.kind == 4 ? item.audioClipId : std::uint64_t { 0 };
+    const auto* audioClip = item.isAudioClip() ? arrangement.findAudioClip(item.audioClipId) : nullptr;
+    const auto* midiClip = item.isMidiClip() ? arrangement.findMidiClip(item.midiClipId) : nullptr;
+    const auto clickedAudioClip = item.isAudioClip() ? item.audioClipId : std::uint64_t { 0 };
 
     ClipMenuContext context;
     context.item = item;
-    context.midiClipId = item.kind == 5 ? item.midiClipId : 0;
+    context.midiClipId = item.isMidiClip() ? item.midiClipId : 0;
     context.audioLaneId = audioClip != nullptr ? audioClip->audioLaneId : 0;
-    if (item.kind == 4)
+    if (item.isAudioClip())
     {
         context.muteTargets = audioClipMuteTargetIds(clickedAudioClip);
         context.reverseTargets = audioClipSelectionTargetIds(clickedAudioClip, {});
@@ -165,14 +165,14 @@ void TimelineTrackArea::showClipContextMenu(juce::Point<int> position, const Sel
     }
 
     std::vector<ui::DropdownMenuItem> items;
-    if (item.kind == 5)
+    if (item.isMidiClip())
         items.push_back(entry(editId, "EDIT"));
     if (canCopyTimelineItem(item))
     {
         items.push_back(entry(duplicateId, "DUPLICATE"));
         items.push_back(entry(deleteId, "DELETE"));
     }
-    if (item.kind == 4 && !context.muteTargets.empty())
+    if (item.isAudioClip() && !context.muteTargets.empty())
     {
         bool allMuted = true;
         for (const auto id : context.muteTargets)
@@ -192,16 +192,16 @@ void TimelineTrackArea::showClipContextMenu(juce::Point<int> position, const Sel
         const auto* primary = arrangement.findAudioClip(context.holdTempoPrimary);
         items.push_back(entry(holdTempoId, primary != nullptr && primary->holdTempo ? "RELEASE TEMPO" : "HOLD TEMPO"));
     }
-    if (item.kind == 4 && canSeparateAudioClipChannels(clickedAudioClip))
+    if (item.isAudioClip() && canSeparateAudioClipChannels(clickedAudioClip))
         items.push_back(entry(separateLeftRightId, "SEPARATE L/R"));
-    if (item.kind == 4 && context.stemSelection)
+    if (item.isAudioClip() && context.stemSelection)
         items.push_back(entry(stemsMenuId, "SEPARATE STEMS", true));
-    if (item.kind == 4 && !context.extractionTargets.empty())
+    if (item.isAudioClip() && !context.extractionTargets.empty())
         items.push_back(entry(extractMenuId, "EXTRACT", true));
 
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 0;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::leftEdgesAligned;
     options.minWidth = 176;
     options.maxWidth = 240;
     options.gap = 6;
@@ -237,7 +237,7 @@ void TimelineTrackArea::showClipContextMenu(juce::Point<int> position, const Sel
                 case muteId:
                     if (!context.muteTargets.empty())
                         area.toggleAudioClipMuteTargets(context.muteTargets);
-                    else if (context.item.kind == 5)
+                    else if (context.item.isMidiClip())
                         area.toggleMidiClipMuted(context.midiClipId);
                     return;
                 case duplicateId:
@@ -249,7 +249,7 @@ void TimelineTrackArea::showClipContextMenu(juce::Point<int> position, const Sel
                     area.deleteSelectedTimelineItem();
                     return;
                 case editId:
-                    if (context.item.kind != 5)
+                    if (!context.item.isMidiClip())
                         return;
                     area.setTimelineSelection({ context.item }, context.item);
                     if (area.onOpenMidiClipEditor)

@@ -260,7 +260,7 @@ std::optional<TimelineBounceSelection> TimelineTrackArea::buildAudioClipStemSele
     const auto& arrangement = auditionEngine->getSequencerArrangement();
     std::set<std::uint64_t> ids;
     for (const auto& item : normalizedTimelineItems(selectedTimelineItems))
-        if (item.kind == 4 && arrangement.findAudioClip(item.audioClipId) != nullptr)
+        if (item.isAudioClip() && arrangement.findAudioClip(item.audioClipId) != nullptr)
             ids.insert(item.audioClipId);
     if (ids.empty() && clipId != 0 && arrangement.findAudioClip(clipId) != nullptr)
         ids.insert(clipId);

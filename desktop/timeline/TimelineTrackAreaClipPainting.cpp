@@ -84,7 +84,7 @@ void TimelineTrackArea::drawArrangementPadClips(juce::Graphics& g, juce::Rectang
             if (clip == nullptr)
                 continue;
             SelectedTimelineItem item;
-            item.kind = groupRow ? 2 : 3;
+            item.kind = groupRow ? TimelineItemKind::patternInstance : TimelineItemKind::padClip;
             item.sequenceBlockId = clip->sequenceBlockId;
             item.sourcePatternId = clip->sourcePatternId;
             item.startTick = clip->timelineStartTick;
@@ -229,7 +229,7 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
         if (move == nullptr)
             return clip.audioLaneId;
         for (const auto& moved : move->items)
-            if (moved.item.kind == 4 && moved.item.audioClipId == clip.audioClipId)
+            if (moved.item.isAudioClip() && moved.item.audioClipId == clip.audioClipId)
             {
                 const auto index = static_cast<std::int64_t>(moved.laneIndex) + move->laneDelta;
                 if (moved.laneIndex >= 0 && index >= 0 && index < static_cast<std::int64_t>(laneOrder.size()))
@@ -256,7 +256,7 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
                     drawn.push_back(clip);
         if (move != nullptr)
             for (const auto& moved : move->items)
-                if (moved.item.kind == 4)
+                if (moved.item.isAudioClip())
                     if (const auto found = model.audioClipsById.find(moved.item.audioClipId);
                         found != model.audioClipsById.end() && found->second != nullptr
                         && found->second->audioLaneId != row.audioLaneId && targetLane(*found->second) == row.audioLaneId)
@@ -264,7 +264,7 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
         for (const auto* clip : drawn)
         {
             SelectedTimelineItem item;
-            item.kind = 4;
+            item.kind = TimelineItemKind::audioClip;
             item.audioClipId = clip->audioClipId;
             drawAudioClip(g, canvas, rowRect, row.audioTrackId, *clip,
                           juce::String(cachedAudioClipLabel(model, clip->audioClipId)), isTimelineItemSelected(item));
@@ -433,7 +433,7 @@ void TimelineTrackArea::drawArrangementMidiClips(juce::Graphics& g, juce::Rectan
             if (clip == nullptr)
                 continue;
             SelectedTimelineItem item;
-            item.kind = 5;
+            item.kind = TimelineItemKind::midiClip;
             item.midiClipId = clip->midiClipId;
             drawMidiClip(g, canvas, rowRect, row.audioTrackId, *clip, isTimelineItemSelected(item));
         }
@@ -448,7 +448,7 @@ void TimelineTrackArea::drawMidiClip(juce::Graphics& g, juce::Rectangle<int> can
     PadClipPaintRange range { clip.timelineStartTick, clip.timelineLengthTicks, clip.sourceStartTick };
     const auto* resize = gesturePreview<TimelineResizeGesture>();
     const auto* move = gesturePreview<TimelineMoveGesture>();
-    if (resize != nullptr && resize->item.kind == 5 && resize->item.midiClipId == clip.midiClipId
+    if (resize != nullptr && resize->item.isMidiClip() && resize->item.midiClipId == clip.midiClipId
         && resize->previewStartTick < resize->previewEndTick && clip.sourceLengthTicks > 0
         && clip.sourceStartTick >= 0)
     {
@@ -459,7 +459,7 @@ void TimelineTrackArea::drawMidiClip(juce::Graphics& g, juce::Rectangle<int> can
     else if (move != nullptr && move->tickDelta != 0)
     {
         for (const auto& moved : move->items)
-            if (moved.item.kind == 5 && moved.item.midiClipId == clip.midiClipId && moved.lengthTicks > 0)
+            if (moved.item.isMidiClip() && moved.item.midiClipId == clip.midiClipId && moved.lengthTicks > 0)
             {
                 range.startTick = moved.startTick + move->tickDelta;
                 range.lengthTicks = moved.lengthTicks;

@@ -29,7 +29,7 @@ juce::String stepName(const char* what, std::size_t count)
 std::vector<SelectedTimelineItem> workingSet(const std::vector<SelectedTimelineItem>& normalized,
                                                     const SelectedTimelineItem& primary)
 {
-    if (normalized.empty() && primary.kind != 0)
+    if (normalized.empty() && !primary.isNone())
         return { primary };
     return normalized;
 }
@@ -42,13 +42,13 @@ bool TimelineTrackArea::canCopyTimelineItem(const SelectedTimelineItem& item) co
     const auto& arrangement = auditionEngine->getSequencerArrangement();
     switch (item.kind)
     {
-        case 1: return arrangement.findSequenceBlock(item.sequenceBlockId) != nullptr;
-        case 2: return !clipIdsForPatternInstance(item).empty();
-        case 3: return arrangement.findPadClip(item.padClipId) != nullptr;
-        case 4:
+        case TimelineItemKind::sequenceBlock: return arrangement.findSequenceBlock(item.sequenceBlockId) != nullptr;
+        case TimelineItemKind::patternInstance: return !clipIdsForPatternInstance(item).empty();
+        case TimelineItemKind::padClip: return arrangement.findPadClip(item.padClipId) != nullptr;
+        case TimelineItemKind::audioClip:
             return audioStretchPreviews.count(item.audioClipId) == 0
                    && arrangement.findAudioClip(item.audioClipId) != nullptr;
-        case 5: return arrangement.findMidiClip(item.midiClipId) != nullptr;
+        case TimelineItemKind::midiClip: return arrangement.findMidiClip(item.midiClipId) != nullptr;
         default: return false;
     }
 }
@@ -60,20 +60,20 @@ std::optional<std::int64_t> TimelineTrackArea::clipboardStartTickForItem(const S
     const auto& arrangement = auditionEngine->getSequencerArrangement();
     switch (item.kind)
     {
-        case 1:
+        case TimelineItemKind::sequenceBlock:
             if (const auto* block = arrangement.findSequenceBlock(item.sequenceBlockId))
                 return block->timelineStartTick;
             return std::nullopt;
-        case 2: return item.startTick;
-        case 3:
+        case TimelineItemKind::patternInstance: return item.startTick;
+        case TimelineItemKind::padClip:
             if (const auto* clip = arrangement.findPadClip(item.padClipId))
                 return clip->timelineStartTick;
             return std::nullopt;
-        case 4:
+        case TimelineItemKind::audioClip:
             if (const auto* clip = arrangement.findAudioClip(item.audioClipId))
                 return audioClipPaintRange(*clip).startTick;
             return std::nullopt;
-        case 5:
+        case TimelineItemKind::midiClip:
             if (const auto* clip = arrangement.findMidiClip(item.midiClipId))
                 return clip->timelineStartTick;
             return std::nullopt;
@@ -141,7 +141,7 @@ bool TimelineTrackArea::pastePatternInstanceAtTick(const SelectedTimelineItem& i
         if (clip == nullptr)
             continue;
         SelectedTimelineItem made;
-        made.kind = 3;
+        made.kind = TimelineItemKind::padClip;
         made.sequenceBlockId = clip->sequenceBlockId;
         made.sourcePatternId = clip->sourcePatternId;
         made.startTick = clip->timelineStartTick;
@@ -162,19 +162,19 @@ bool TimelineTrackArea::pasteTimelineClipboardItem(const TimelineClipboardEntry&
     SelectedTimelineItem made;
     switch (item.kind)
     {
-        case 1:
+        case TimelineItemKind::sequenceBlock:
         {
             std::uint64_t newId = 0;
             if (!arrangement.duplicateSequenceBlock(auditionEngine->sequencerPatternEngine(), item.sequenceBlockId, tick,
                                                     newId)
                 || newId == 0)
                 return false;
-            made.kind = 1;
+            made.kind = TimelineItemKind::sequenceBlock;
             made.sequenceBlockId = newId;
             break;
         }
-        case 2: return pastePatternInstanceAtTick(item, tick, newItems);
-        case 3:
+        case TimelineItemKind::patternInstance: return pastePatternInstanceAtTick(item, tick, newItems);
+        case TimelineItemKind::padClip:
         {
             const auto copy = arrangement.duplicatePadClip(item.padClipId, tick);
             if (copy == 0)
@@ -187,14 +187,14 @@ bool TimelineTrackArea::pasteTimelineClipboardItem(const TimelineClipboardEntry&
             const auto* clip = arrangement.findPadClip(copy);
             if (clip == nullptr)
                 return false;
-            made.kind = 3;
+            made.kind = TimelineItemKind::padClip;
             made.padClipId = copy;
             made.sequenceBlockId = clip->sequenceBlockId;
             made.sourcePatternId = clip->sourcePatternId;
             made.startTick = clip->timelineStartTick;
             break;
         }
-        case 4:
+        case TimelineItemKind::audioClip:
         {
             const auto* source = arrangement.findAudioClip(item.audioClipId);
             if (source == nullptr)
@@ -203,18 +203,18 @@ bool TimelineTrackArea::pasteTimelineClipboardItem(const TimelineClipboardEntry&
             const auto* clip = copy != 0 ? arrangement.findAudioClip(copy) : nullptr;
             if (clip == nullptr)
                 return false;
-            made.kind = 4;
+            made.kind = TimelineItemKind::audioClip;
             made.audioClipId = copy;
             made.startTick = clip->timelineStartTick;
             break;
         }
-        case 5:
+        case TimelineItemKind::midiClip:
         {
             const auto copy = arrangement.duplicateMidiClip(item.midiClipId, tick);
             const auto* clip = copy != 0 ? arrangement.findMidiClip(copy) : nullptr;
             if (clip == nullptr)
                 return false;
-            made.kind = 5;
+            made.kind = TimelineItemKind::midiClip;
             made.midiClipId = copy;
             made.startTick = clip->timelineStartTick;
             break;
@@ -317,14 +317,18 @@ bool TimelineTrackArea::deleteSelectedTimelineItem()
     {
         switch (item.kind)
         {
-            case 1: removed |= arrangement.deleteSequenceBlock(item.sequenceBlockId); break;
-            case 2:
+            case TimelineItemKind::sequenceBlock:
+                removed |= arrangement.deleteSequenceBlock(item.sequenceBlockId);
+                break;
+            case TimelineItemKind::patternInstance:
                 removed |= arrangement.deletePatternClipsInSequenceBlock(item.sequenceBlockId, item.sourcePatternId,
                                                                          item.startTick);
                 break;
-            case 3: removed |= arrangement.deletePadClipPreservingSequenceBlock(item.padClipId); break;
-            case 4: removed |= arrangement.deleteAudioClip(item.audioClipId); break;
-            case 5: removed |= arrangement.deleteMidiClip(item.midiClipId); break;
+            case TimelineItemKind::padClip:
+                removed |= arrangement.deletePadClipPreservingSequenceBlock(item.padClipId);
+                break;
+            case TimelineItemKind::audioClip: removed |= arrangement.deleteAudioClip(item.audioClipId); break;
+            case TimelineItemKind::midiClip: removed |= arrangement.deleteMidiClip(item.midiClipId); break;
             default: break;
         }
     }

@@ -72,7 +72,7 @@ TimelineTrackArea::cutPreviewForPosition(juce::Point<float> position, juce::Modi
     TimelineCutPreview preview;
     preview.item = *item;
     preview.cutTick = tickForTimelineItemPosition(position.x, *item, shift);
-    if (item->kind == 4)
+    if (item->isAudioClip())
     {
         if (audioStretchPreviews.count(item->audioClipId) != 0)
             return std::nullopt;
@@ -130,23 +130,23 @@ bool TimelineTrackArea::canCutTimelineItemAtTick(const SelectedTimelineItem& ite
     const auto inside = [tick](std::int64_t start, std::int64_t length) { return start < tick && tick < start + length; };
     switch (item.kind)
     {
-        case 1:
+        case TimelineItemKind::sequenceBlock:
         {
             const auto* block = arrangement.findSequenceBlock(item.sequenceBlockId);
             return block != nullptr && inside(block->timelineStartTick, block->timelineLengthTicks);
         }
-        case 2:
+        case TimelineItemKind::patternInstance:
             for (const auto id : clipIdsForPatternInstance(item))
                 if (const auto* clip = arrangement.findPadClip(id);
                     clip != nullptr && inside(clip->timelineStartTick, clip->timelineLengthTicks))
                     return true;
             return false;
-        case 3:
+        case TimelineItemKind::padClip:
         {
             const auto* clip = arrangement.findPadClip(item.padClipId);
             return clip != nullptr && inside(clip->timelineStartTick, clip->timelineLengthTicks);
         }
-        case 4:
+        case TimelineItemKind::audioClip:
         {
             if (audioStretchPreviews.count(item.audioClipId) != 0)
                 return false;
@@ -156,7 +156,7 @@ bool TimelineTrackArea::canCutTimelineItemAtTick(const SelectedTimelineItem& ite
                                                  clip->sourceLengthSamples)
                           .has_value();
         }
-        case 5:
+        case TimelineItemKind::midiClip:
         {
             const auto* clip = arrangement.findMidiClip(item.midiClipId);
             return clip != nullptr && inside(clip->timelineStartTick, clip->timelineLengthTicks);
@@ -173,12 +173,12 @@ bool TimelineTrackArea::splitTimelineItemAtTick(const SelectedTimelineItem& item
     const auto& patterns = auditionEngine->sequencerPatternEngine();
     switch (item.kind)
     {
-        case 1:
+        case TimelineItemKind::sequenceBlock:
         {
             std::uint64_t newId = 0;
             return arrangement.splitSequenceBlockAtTick(patterns, item.sequenceBlockId, tick, newId);
         }
-        case 2:
+        case TimelineItemKind::patternInstance:
         {
             bool split = false;
             for (const auto id : clipIdsForPatternInstance(item))
@@ -188,12 +188,12 @@ bool TimelineTrackArea::splitTimelineItemAtTick(const SelectedTimelineItem& item
             }
             return split;
         }
-        case 3:
+        case TimelineItemKind::padClip:
         {
             std::uint64_t newId = 0;
             return arrangement.splitPadClipAtTick(patterns, item.padClipId, tick, newId);
         }
-        case 4:
+        case TimelineItemKind::audioClip:
         {
             const auto* clip = arrangement.findAudioClip(item.audioClipId);
             if (clip == nullptr)
@@ -202,7 +202,7 @@ bool TimelineTrackArea::splitTimelineItemAtTick(const SelectedTimelineItem& item
             std::uint64_t newId = 0;
             return sample && arrangement.splitAudioClipAtPosition(item.audioClipId, tick, *sample, newId);
         }
-        case 5:
+        case TimelineItemKind::midiClip:
         {
             std::uint64_t newId = 0;
             return arrangement.splitMidiClipAtTick(item.midiClipId, tick, newId);
@@ -218,7 +218,7 @@ bool TimelineTrackArea::tryCutAtPosition(juce::Point<float> position, juce::Modi
         return false;
     beginSequencerUndoGesture("Split timeline clip");
     bool split = false;
-    if (preview->item.kind == 4 && preview->hasSourceSample)
+    if (preview->item.isAudioClip() && preview->hasSourceSample)
     {
         std::uint64_t newId = 0;
         split = auditionEngine->getSequencerArrangement().splitAudioClipAtPosition(

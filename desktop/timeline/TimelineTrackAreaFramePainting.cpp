@@ -427,9 +427,9 @@ void TimelineTrackArea::drawSequenceHeaderBlocks(juce::Graphics& g, juce::Rectan
             continue;
         auto view = cached.view;
         SelectedTimelineItem item;
-        item.kind = 1;
+        item.kind = TimelineItemKind::sequenceBlock;
         item.sequenceBlockId = cached.block->blockId;
-        if (resize != nullptr && resize->item.kind == 1 && resize->item.sequenceBlockId == item.sequenceBlockId
+        if (resize != nullptr && resize->item.isSequenceBlock() && resize->item.sequenceBlockId == item.sequenceBlockId
             && resize->previewStartTick < resize->previewEndTick)
         {
             view.timelineStartTick = resize->previewStartTick;
@@ -438,7 +438,8 @@ void TimelineTrackArea::drawSequenceHeaderBlocks(juce::Graphics& g, juce::Rectan
         else if (move != nullptr && move->tickDelta != 0)
         {
             for (const auto& moved : move->items)
-                if (moved.item.kind == 1 && moved.item.sequenceBlockId == item.sequenceBlockId && moved.lengthTicks > 0)
+                if (moved.item.isSequenceBlock() && moved.item.sequenceBlockId == item.sequenceBlockId
+                    && moved.lengthTicks > 0)
                 {
                     view.timelineStartTick = moved.startTick + move->tickDelta;
                     view.timelineLengthTicks = moved.lengthTicks;

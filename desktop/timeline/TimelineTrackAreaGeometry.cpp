@@ -88,7 +88,7 @@ TimelineTrackArea::AudioClipPaintRange TimelineTrackArea::audioClipPaintRange(co
         range.bendTailTicks = bend->tailTicks;
         range.bendAnchorSourceSample = bend->anchorSourceSample;
     }
-    else if (resize != nullptr && resize->item.kind == 4 && resize->item.audioClipId == clip.audioClipId
+    else if (resize != nullptr && resize->item.isAudioClip() && resize->item.audioClipId == clip.audioClipId
              && resize->previewStartTick < resize->previewEndTick)
     {
         range.startTick = resize->previewStartTick;
@@ -116,7 +116,7 @@ TimelineTrackArea::AudioClipPaintRange TimelineTrackArea::audioClipPaintRange(co
     else if (move != nullptr && move->tickDelta != 0)
     {
         for (const auto& moved : move->items)
-            if (moved.item.kind == 4 && moved.item.audioClipId == clip.audioClipId)
+            if (moved.item.isAudioClip() && moved.item.audioClipId == clip.audioClipId)
             {
                 if (moved.lengthTicks >= 1)
                 {
@@ -136,8 +136,8 @@ TimelineTrackArea::padClipPaintRange(const sequencer::PadClip& clip) const
     if (const auto* move = gesturePreview<TimelineMoveGesture>(); move != nullptr && move->tickDelta != 0)
         for (const auto& moved : move->items)
         {
-            const bool asClip = moved.item.kind == 3 && moved.item.padClipId == clip.clipId;
-            const bool asInstance = moved.item.kind == 2 && moved.item.sequenceBlockId == clip.sequenceBlockId
+            const bool asClip = moved.item.isPadClip() && moved.item.padClipId == clip.clipId;
+            const bool asInstance = moved.item.isPatternInstance() && moved.item.sequenceBlockId == clip.sequenceBlockId
                                     && moved.item.sourcePatternId == clip.sourcePatternId
                                     && moved.item.startTick == clip.timelineStartTick;
             if (asClip && moved.lengthTicks >= 1)
@@ -196,7 +196,7 @@ std::optional<SelectedTimelineItem> TimelineTrackArea::sequenceBlockAt(juce::Poi
         if (rect.contains(position))
         {
             SelectedTimelineItem item;
-            item.kind = 1;
+            item.kind = TimelineItemKind::sequenceBlock;
             item.sequenceBlockId = entry->block->blockId;
             return item;
         }
@@ -230,7 +230,7 @@ std::optional<SelectedTimelineItem> TimelineTrackArea::arrangementItemAt(juce::P
                 if (*clip == nullptr || !audioClipBounds(canvas, rowRect, **clip).contains(position))
                     continue;
                 SelectedTimelineItem item;
-                item.kind = 4;
+                item.kind = TimelineItemKind::audioClip;
                 item.audioClipId = (*clip)->audioClipId;
                 item.startTick = audioClipPaintRange(**clip).startTick;
                 return item;
@@ -247,7 +247,7 @@ std::optional<SelectedTimelineItem> TimelineTrackArea::arrangementItemAt(juce::P
                 if (*clip == nullptr || !midiClipBounds(canvas, rowRect, **clip).contains(position))
                     continue;
                 SelectedTimelineItem item;
-                item.kind = 5;
+                item.kind = TimelineItemKind::midiClip;
                 item.midiClipId = (*clip)->midiClipId;
                 item.startTick = (*clip)->timelineStartTick;
                 return item;
@@ -274,7 +274,7 @@ std::optional<SelectedTimelineItem> TimelineTrackArea::arrangementItemAt(juce::P
                             .contains(position))
                     continue;
                 SelectedTimelineItem item;
-                item.kind = group ? 2 : 3;
+                item.kind = group ? TimelineItemKind::patternInstance : TimelineItemKind::padClip;
                 item.sequenceBlockId = (*clip)->sequenceBlockId;
                 item.sourcePatternId = (*clip)->sourcePatternId;
                 item.startTick = (*clip)->timelineStartTick;

@@ -123,7 +123,7 @@ void TimelineTrackArea::pressItem(const SelectedTimelineItem& item, const juce::
     if (mods.isShiftDown() && !mods.isCommandDown())
     {
         // A clip still being stretched cannot be dragged out: it toggles at once.
-        if (item.kind == 4 && audioStretchPreviews.count(item.audioClipId) != 0)
+        if (item.isAudioClip() && audioStretchPreviews.count(item.audioClipId) != 0)
             toggleTimelineItemSelection(item);
         else
         {
@@ -362,7 +362,7 @@ void TimelineTrackArea::updateTimelineMouseCursor(juce::Point<int> position)
                 break;
             case TimelineEditTool::BEND:
                 if (const auto item = arrangementItemAt(position);
-                    item && item->kind == 4 && audioStretchPreviews.count(item->audioClipId) == 0)
+                    item && item->isAudioClip() && audioStretchPreviews.count(item->audioClipId) == 0)
                     cursor = Cursor::LeftRightResizeCursor;
                 break;
             case TimelineEditTool::DRAW:

@@ -28,35 +28,37 @@ std::optional<TimelineListenRequest> TimelineTrackArea::listenRequestForItem(con
     request.startTick = std::max<std::int64_t>(0, tick);
     switch (item.kind)
     {
-        case 1:
+        case TimelineItemKind::sequenceBlock:
             if (auditionEngine == nullptr)
                 return std::nullopt;
-            request.kind = 1;
+            request.kind = TimelineListenRequest::padClips;
             if (const auto* block = auditionEngine->getSequencerArrangement().findSequenceBlock(item.sequenceBlockId))
                 for (const auto id : block->padClipIds)
                     appendPadClipIdForListen(request.padClipIds, id);
             break;
-        case 2:
-            request.kind = 1;
+        case TimelineItemKind::patternInstance:
+            request.kind = TimelineListenRequest::padClips;
             for (const auto id : clipIdsForPatternInstance(item))
                 appendPadClipIdForListen(request.padClipIds, id);
             break;
-        case 3:
-            request.kind = 1;
+        case TimelineItemKind::padClip:
+            request.kind = TimelineListenRequest::padClips;
             appendPadClipIdForListen(request.padClipIds, item.padClipId);
             break;
-        case 4:
-            request.kind = 2;
+        case TimelineItemKind::audioClip:
+            request.kind = TimelineListenRequest::audioClip;
             request.audioClipId = item.audioClipId;
             break;
-        case 5:
-            request.kind = 3;
+        case TimelineItemKind::midiClip:
+            request.kind = TimelineListenRequest::midiClip;
             request.midiClipId = item.midiClipId;
             break;
         default: return std::nullopt;
     }
-    if ((request.kind == 1 && request.padClipIds.empty()) || (request.kind == 2 && request.audioClipId == 0)
-        || (request.kind == 3 && request.midiClipId == 0))
+    const bool nothingToHear = (request.kind == TimelineListenRequest::padClips && request.padClipIds.empty())
+                               || (request.kind == TimelineListenRequest::audioClip && request.audioClipId == 0)
+                               || (request.kind == TimelineListenRequest::midiClip && request.midiClipId == 0);
+    if (nothingToHear)
         return std::nullopt;
     return request;
 }

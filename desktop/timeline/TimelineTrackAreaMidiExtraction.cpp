@@ -178,7 +178,7 @@ void TimelineTrackArea::finishAudioClipToMidiExtraction(std::uint64_t jobNumber,
     if (auditionEngine->getSequencerArrangement().findMidiClip(commit.midiClipId) != nullptr)
     {
         SelectedTimelineItem item;
-        item.kind = 5;
+        item.kind = TimelineItemKind::midiClip;
         item.midiClipId = commit.midiClipId;
         created = item;
     }

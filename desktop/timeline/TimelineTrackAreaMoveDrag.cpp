@@ -31,7 +31,7 @@ bool TimelineTrackArea::tryBeginMoveDragFromMouseDown(const juce::MouseEvent& ev
 void TimelineTrackArea::updateSelectionAfterCommittedMove(std::int64_t deltaTicks)
 {
     const auto shifted = [deltaTicks](SelectedTimelineItem item) {
-        if (item.kind == 2 || item.kind == 3 || item.kind == 5)
+        if (item.isPartOfSequenceBlock() || item.isMidiClip())
             item.startTick += deltaTicks;
         return item;
     };

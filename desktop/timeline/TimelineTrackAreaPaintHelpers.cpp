@@ -96,7 +96,7 @@ juce::Rectangle<int> TimelineTrackArea::trackMixButtonBounds(juce::Rectangle<int
 juce::Colour TimelineTrackArea::groupColour(int groupNumber) const
 {
     TrackColourTarget target;
-    target.kind = 0;
+    target.kind = TrackColourTarget::Kind::group;
     target.groupId = domain::GroupId { static_cast<std::uint16_t>(std::clamp(groupNumber, 0, 0xffff)) };
     return colourForTrackColourTarget(target);
 }
@@ -104,7 +104,7 @@ juce::Colour TimelineTrackArea::groupColour(int groupNumber) const
 juce::Colour TimelineTrackArea::trackColour(std::uint64_t trackId) const
 {
     TrackColourTarget target;
-    target.kind = 2;
+    target.kind = TrackColourTarget::Kind::audioTrack;
     target.audioTrackId = trackId;
     return colourForTrackColourTarget(target);
 }
@@ -112,7 +112,7 @@ juce::Colour TimelineTrackArea::trackColour(std::uint64_t trackId) const
 juce::Colour TimelineTrackArea::colourForPadTrack(const domain::PadTrackId& id) const
 {
     TrackColourTarget target;
-    target.kind = 1;
+    target.kind = TrackColourTarget::Kind::padTrack;
     target.groupId = domain::GroupId { static_cast<std::uint16_t>(id.groupNumber()) };
     target.padTrackId = id;
     return colourForTrackColourTarget(target);
@@ -149,9 +149,9 @@ std::string TimelineTrackArea::AutomationTarget::key() const
 {
     switch (kind)
     {
-        case 1: return "group:" + std::to_string(groupId.value);
-        case 2: return "pad:" + padTrackId.value();
-        case 3: return "audio:" + std::to_string(trackId);
+        case Kind::group: return "group:" + std::to_string(groupId.value);
+        case Kind::pad: return "pad:" + padTrackId.value();
+        case Kind::audioTrack: return "audio:" + std::to_string(trackId);
         default: return {};
     }
 }
@@ -162,18 +162,18 @@ TimelineTrackArea::AutomationTarget TimelineTrackArea::automationTargetForRow(co
     switch (row.type)
     {
         case TimelineRowType::group:
-            target.kind = 1;
+            target.kind = AutomationTarget::Kind::group;
             target.groupId = row.groupId;
             break;
         case TimelineRowType::padTrack:
-            target.kind = 2;
+            target.kind = AutomationTarget::Kind::pad;
             target.padTrackId = row.padTrackId;
             break;
         case TimelineRowType::audioTrack:
         case TimelineRowType::instrumentTrack:
             if (row.audioTrackId != 0)
             {
-                target.kind = 3;
+                target.kind = AutomationTarget::Kind::audioTrack;
                 target.trackId = row.audioTrackId;
             }
             break;
@@ -208,10 +208,12 @@ TimelineTrackArea::automationDescriptorForTarget(const AutomationTarget& target,
 {
     if (parameterId.empty())
         return std::nullopt;
-    const auto descriptors = target.kind == 1   ? session.automationParametersForGroup(target.groupId)
-                             : target.kind == 2 ? session.automationParametersForPad(target.padTrackId)
-                             : target.kind == 3 ? session.automationParametersForAudioTrack(target.trackId)
-                                                : std::vector<domain::AutomationParameterDescriptor> {};
+    using Kind = AutomationTarget::Kind;
+    const auto descriptors = target.kind == Kind::group ? session.automationParametersForGroup(target.groupId)
+                             : target.kind == Kind::pad ? session.automationParametersForPad(target.padTrackId)
+                             : target.kind == Kind::audioTrack
+                                 ? session.automationParametersForAudioTrack(target.trackId)
+                                 : std::vector<domain::AutomationParameterDescriptor> {};
     for (const auto& descriptor : descriptors)
         if (descriptor.parameterId == parameterId)
             return descriptor;
@@ -230,7 +232,7 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::rowBoundsForAutomationTar
 {
     const auto canvas = canvasBounds();
     for (std::size_t index = 0; index < rows.size(); ++index)
-        if (automationTargetForRow(rows[index]).key() == target.key() && target.kind != 0)
+        if (automationTargetForRow(rows[index]).key() == target.key() && target.kind != AutomationTarget::Kind::none)
             return timelineRowBounds(canvas, rows, viewState.scrollY, index);
     return std::nullopt;
 }

@@ -31,10 +31,10 @@ std::int64_t padClipSourceOrigin(const sequencer::PadClip& clip)
 
 TimelineTrackArea::ResizeEdge TimelineTrackArea::resizeEdgeAt(juce::Point<int> position) const
 {
-    if (selectedTimelineItems.size() != 1 || selectedTimelineItem.kind == 0)
+    if (selectedTimelineItems.size() != 1 || selectedTimelineItem.isNone())
         return ResizeEdge::none;
     const auto& item = selectedTimelineItem;
-    if (item.kind == 4 && audioStretchPreviews.count(item.audioClipId) != 0)
+    if (item.isAudioClip() && audioStretchPreviews.count(item.audioClipId) != 0)
         return ResizeEdge::none;
     const auto bounds = selectedItemBounds(item);
     if (!bounds)
@@ -107,7 +107,7 @@ std::optional<Range> TimelineTrackArea::selectedItemSourceRange(const SelectedTi
     };
     switch (item.kind)
     {
-        case 1:
+        case TimelineItemKind::sequenceBlock:
         {
             const auto* block = arrangement.findSequenceBlock(item.sequenceBlockId);
             if (block == nullptr)
@@ -118,8 +118,8 @@ std::optional<Range> TimelineTrackArea::selectedItemSourceRange(const SelectedTi
                 return own;
             return spanOfClips(ids).value_or(own);
         }
-        case 2: return spanOfClips(clipIdsForPatternInstance(item));
-        case 3:
+        case TimelineItemKind::patternInstance: return spanOfClips(clipIdsForPatternInstance(item));
+        case TimelineItemKind::padClip:
         {
             const auto* clip = arrangement.findPadClip(item.padClipId);
             if (clip == nullptr)
@@ -129,11 +129,11 @@ std::optional<Range> TimelineTrackArea::selectedItemSourceRange(const SelectedTi
                 return std::nullopt;
             return Range { padClipSourceOrigin(*clip), padClipSourceOrigin(*clip) + length };
         }
-        case 4:
+        case TimelineItemKind::audioClip:
             if (const auto* clip = arrangement.findAudioClip(item.audioClipId))
                 return audioClipSourceTimelineRange(*clip);
             return std::nullopt;
-        case 5:
+        case TimelineItemKind::midiClip:
         {
             const auto* clip = arrangement.findMidiClip(item.midiClipId);
             if (clip == nullptr || clip->sourceLengthTicks <= 0 || clip->sourceStartTick < 0)
@@ -152,9 +152,9 @@ TimelineTrackArea::resizeClipTargetsForItem(const SelectedTimelineItem& item) co
     if (auditionEngine == nullptr)
         return targets;
     std::vector<std::uint64_t> ids;
-    if (item.kind == 2)
+    if (item.isPatternInstance())
         ids = clipIdsForPatternInstance(item);
-    else if (item.kind == 3)
+    else if (item.isPadClip())
         ids.push_back(item.padClipId);
     const auto& arrangement = auditionEngine->getSequencerArrangement();
     for (const auto id : ids)

@@ -26,7 +26,7 @@ void TimelineTrackArea::setTimelineSelection(const std::vector<SelectedTimelineI
     const auto oldItems = selectedTimelineItems;
     std::vector<SelectedTimelineItem> list;
     for (const auto& item : items)
-        if (item.kind != 0 && !containsTimelineItem(list, item))
+        if (!item.isNone() && !containsTimelineItem(list, item))
             list.push_back(item);
     selectedTimelineItems = std::move(list);
     selectedTimelineItem = {};
@@ -64,14 +64,12 @@ bool TimelineTrackArea::timelineSelectionChanged(const SelectedTimelineItem& old
 
 bool TimelineTrackArea::isTimelineItemSelected(const SelectedTimelineItem& item) const
 {
-    if (selectedTimelineItems.empty() || item.kind < 0 || item.kind > 5)
-        return false;
     return containsTimelineItem(selectedTimelineItems, item);
 }
 
 void TimelineTrackArea::toggleTimelineItemSelection(const SelectedTimelineItem& item)
 {
-    if (item.kind == 0)
+    if (item.isNone())
         return;
     if (isTimelineItemSelected(item))
     {
@@ -98,7 +96,7 @@ void TimelineTrackArea::toggleTimelineItemSelection(const SelectedTimelineItem& 
 
 void TimelineTrackArea::clearTimelineSelection()
 {
-    const bool had = selectedTimelineItem.kind != 0 || !selectedTimelineItems.empty();
+    const bool had = !selectedTimelineItem.isNone() || !selectedTimelineItems.empty();
     selectedTimelineItem = {};
     selectedTimelineItems.clear();
     if (had && onSelectionChanged)
@@ -115,7 +113,7 @@ TimelineTrackArea::normalizedTimelineItems(const std::vector<SelectedTimelineIte
 std::vector<std::uint64_t> TimelineTrackArea::clipIdsForPatternInstance(const SelectedTimelineItem& item) const
 {
     std::vector<std::uint64_t> ids;
-    if (auditionEngine == nullptr || item.kind != 2 || item.sequenceBlockId == 0)
+    if (auditionEngine == nullptr || !item.isPatternInstance() || item.sequenceBlockId == 0)
         return ids;
     const auto& model = arrangementViewModel();
     const auto block = model.sequenceBlocksById.find(item.sequenceBlockId);
@@ -150,11 +148,11 @@ TimelineTrackArea::selectedItemRange(const SelectedTimelineItem& item) const
         && sameTimelineItem(resize->item, item) && resize->previewStartTick < resize->previewEndTick)
         return std::make_pair(resize->previewStartTick, resize->previewEndTick);
     if (const auto* bend = gesturePreview<TimelineAudioBendGesture>();
-        item.kind == 4 && bend != nullptr && bend->item.audioClipId == item.audioClipId)
+        item.isAudioClip() && bend != nullptr && bend->item.audioClipId == item.audioClipId)
         return std::make_pair(bend->clipStartTick,
                               bend->clipStartTick + std::max<std::int64_t>(0, bend->targetTick - bend->clipStartTick)
                                   + bend->tailTicks);
-    if (item.kind == 4)
+    if (item.isAudioClip())
         if (const auto stretch = audioStretchPreviews.find(item.audioClipId); stretch != audioStretchPreviews.end())
             return std::make_pair(stretch->second.first, stretch->second.first + stretch->second.second);
     if (const auto moved = movePreviewRangeForItem(item))
@@ -162,11 +160,11 @@ TimelineTrackArea::selectedItemRange(const SelectedTimelineItem& item) const
     const auto& arrangement = auditionEngine->getSequencerArrangement();
     switch (item.kind)
     {
-        case 1:
+        case TimelineItemKind::sequenceBlock:
             if (const auto* block = arrangement.findSequenceBlock(item.sequenceBlockId))
                 return std::make_pair(block->timelineStartTick, block->timelineStartTick + block->timelineLengthTicks);
             return std::nullopt;
-        case 2:
+        case TimelineItemKind::patternInstance:
         {
             const auto& model = arrangementViewModel();
             std::optional<std::pair<std::int64_t, std::int64_t>> range;
@@ -186,15 +184,15 @@ TimelineTrackArea::selectedItemRange(const SelectedTimelineItem& item) const
                 return range;
             return std::nullopt;
         }
-        case 3:
+        case TimelineItemKind::padClip:
             if (const auto* clip = arrangement.findPadClip(item.padClipId))
                 return visiblePadClipRange(*clip);
             return std::nullopt;
-        case 4:
+        case TimelineItemKind::audioClip:
             if (const auto* clip = arrangement.findAudioClip(item.audioClipId))
                 return std::make_pair(clip->timelineStartTick, clip->timelineStartTick + clip->timelineLengthTicks);
             return std::nullopt;
-        case 5:
+        case TimelineItemKind::midiClip:
             if (const auto* clip = arrangement.findMidiClip(item.midiClipId))
                 return std::make_pair(clip->timelineStartTick, clip->timelineStartTick + clip->timelineLengthTicks);
             return std::nullopt;
@@ -217,7 +215,7 @@ TimelineTrackArea::rowBoundsForSelectedArrangementItem(const SelectedTimelineIte
     };
     switch (item.kind)
     {
-        case 5:
+        case TimelineItemKind::midiClip:
         {
             const auto* clip = arrangement.findMidiClip(item.midiClipId);
             if (clip == nullptr)
@@ -226,7 +224,7 @@ TimelineTrackArea::rowBoundsForSelectedArrangementItem(const SelectedTimelineIte
                 return row.type == TimelineRowType::instrumentTrack && row.audioTrackId == clip->audioTrackId;
             });
         }
-        case 3:
+        case TimelineItemKind::padClip:
         {
             const auto* clip = arrangement.findPadClip(item.padClipId);
             if (clip == nullptr)
@@ -235,7 +233,7 @@ TimelineTrackArea::rowBoundsForSelectedArrangementItem(const SelectedTimelineIte
                 return row.type == TimelineRowType::padTrack && rowMatchesPadClip(row, *clip);
             });
         }
-        case 2:
+        case TimelineItemKind::patternInstance:
         {
             const auto* clip = firstClipForPatternInstance(item);
             if (clip == nullptr)
@@ -268,19 +266,19 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::selectedItemBounds(const 
     const auto width = std::max(8, timelineWidthForTicks(viewState, ticksPerBar, range->second - range->first));
     switch (item.kind)
     {
-        case 1:
+        case TimelineItemKind::sequenceBlock:
             if (L >= W || H <= 0)
                 return std::nullopt;
             return juce::Rectangle<int>(x(range->first), 6, width, H < 42 ? H - 12 : 30);
-        case 2:
-        case 3:
+        case TimelineItemKind::patternInstance:
+        case TimelineItemKind::padClip:
         {
             const auto row = rowBoundsForSelectedArrangementItem(item);
             if (!row)
                 return std::nullopt;
             return juce::Rectangle<int>(x(range->first), row->getY() + 3, width, row->getHeight() - 6);
         }
-        case 4:
+        case TimelineItemKind::audioClip:
         {
             const auto* clip = auditionEngine->getSequencerArrangement().findAudioClip(item.audioClipId);
             if (clip == nullptr)
@@ -292,7 +290,7 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::selectedItemBounds(const 
                     return audioClipBounds(canvas, timelineRowBounds(canvas, rows, viewState.scrollY, i), *clip);
             return std::nullopt;
         }
-        case 5:
+        case TimelineItemKind::midiClip:
         {
             const auto* clip = auditionEngine->getSequencerArrangement().findMidiClip(item.midiClipId);
             const auto row = rowBoundsForSelectedArrangementItem(item);
@@ -317,22 +315,22 @@ std::vector<SelectedTimelineItem> TimelineTrackArea::timelineItemsIntersecting(j
         switch (view.kind)
         {
             case DesktopTimelineItemKind::sequenceBlock:
-                item.kind = 1;
+                item.kind = TimelineItemKind::sequenceBlock;
                 item.sequenceBlockId = view.id;
                 break;
             case DesktopTimelineItemKind::padClip:
-                item.kind = 3;
+                item.kind = TimelineItemKind::padClip;
                 item.sequenceBlockId = view.parentId;
                 item.startTick = view.timelineStartTick;
                 item.padClipId = view.id;
                 break;
             case DesktopTimelineItemKind::audioClip:
-                item.kind = 4;
+                item.kind = TimelineItemKind::audioClip;
                 item.startTick = view.timelineStartTick;
                 item.audioClipId = view.id;
                 break;
             case DesktopTimelineItemKind::midiClip:
-                item.kind = 5;
+                item.kind = TimelineItemKind::midiClip;
                 item.startTick = view.timelineStartTick;
                 item.midiClipId = view.id;
                 break;
@@ -345,13 +343,13 @@ std::vector<SelectedTimelineItem> TimelineTrackArea::timelineItemsIntersecting(j
         if (clip == nullptr)
             continue;
         SelectedTimelineItem instance;
-        instance.kind = 2;
+        instance.kind = TimelineItemKind::patternInstance;
         instance.sequenceBlockId = clip->sequenceBlockId;
         instance.sourcePatternId = clip->sourcePatternId;
         instance.startTick = clip->timelineStartTick;
         appendItemIfIntersects(found, instance, box);
         auto single = instance;
-        single.kind = 3;
+        single.kind = TimelineItemKind::padClip;
         single.padClipId = clip->clipId;
         appendItemIfIntersects(found, single, box);
     }
@@ -360,7 +358,7 @@ std::vector<SelectedTimelineItem> TimelineTrackArea::timelineItemsIntersecting(j
         if (clip == nullptr)
             continue;
         SelectedTimelineItem item;
-        item.kind = 4;
+        item.kind = TimelineItemKind::audioClip;
         item.audioClipId = clip->audioClipId;
         item.startTick = audioClipPaintRange(*clip).startTick;
         appendItemIfIntersects(found, item, box);
@@ -370,7 +368,7 @@ std::vector<SelectedTimelineItem> TimelineTrackArea::timelineItemsIntersecting(j
         if (clip == nullptr)
             continue;
         SelectedTimelineItem item;
-        item.kind = 5;
+        item.kind = TimelineItemKind::midiClip;
         item.midiClipId = clip->midiClipId;
         item.startTick = clip->timelineStartTick;
         appendItemIfIntersects(found, item, box);

@@ -16,6 +16,16 @@ namespace nolk::desktop
 
 namespace
 {
+// Row ids of the instrument menu: ADD INSTRUMENT, then the loaded instruments in order.
+constexpr int addInstrumentItemId = 1;
+constexpr int firstLoadedInstrumentItemId = 2;
+// Row ids of the instrument track's MIDI input menu: the two fixed sources, then the devices.
+constexpr int allMidiInputsItemId = 1;
+constexpr int internalKeyboardItemId = 2;
+constexpr int firstMidiDeviceItemId = 3;
+// The disabled row a menu shows when it has nothing to offer.
+constexpr int nothingToChooseItemId = 0;
+
 ui::DropdownMenuItem choiceItem(int id, const juce::String& text, bool enabled, bool ticked)
 {
     ui::DropdownMenuItem item;
@@ -30,8 +40,8 @@ ui::DropdownMenuItem choiceItem(int id, const juce::String& text, bool enabled, 
 ui::DropdownPlacementOptions rightAlignedBelow(int minWidth, int maxWidth)
 {
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 1;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     options.minWidth = minWidth;
     options.maxWidth = maxWidth;
     options.gap = 6;
@@ -148,7 +158,7 @@ bool TimelineTrackArea::showTrackInputSelectorMenu(const TimelineRow& row, juce:
     const auto current = audioTrackInputSourceId(trackId);
     std::vector<ui::DropdownMenuItem> items;
     if (inputSourceChoicesCache.empty())
-        items.push_back(choiceItem(0, "NO INPUT SOURCES", false, false));
+        items.push_back(choiceItem(nothingToChooseItemId, "NO INPUT SOURCES", false, false));
     for (std::size_t index = 0; index < inputSourceChoicesCache.size(); ++index)
         items.push_back(choiceItem(static_cast<int>(index) + 1, inputSourceChoicesCache[index].label, true,
                                    inputSourceChoicesCache[index].id == current));
@@ -186,11 +196,12 @@ bool TimelineTrackArea::showInstrumentTrackInputSelectorMenu(const TimelineRow& 
         currentKey = !plugin->sharedInstanceId.empty() ? plugin->sharedInstanceId
                      : !plugin->identifier.empty()     ? plugin->identifier
                                                        : plugin->fileOrIdentifier;
-    std::vector<ui::DropdownMenuItem> items { choiceItem(1, "ADD INSTRUMENT", true, false) };
+    std::vector<ui::DropdownMenuItem> items { choiceItem(addInstrumentItemId, "ADD INSTRUMENT", true, false) };
     if (loaded.empty())
-        items.push_back(choiceItem(0, "NO INSTRUMENTS LOADED", false, false));
+        items.push_back(choiceItem(nothingToChooseItemId, "NO INSTRUMENTS LOADED", false, false));
     for (std::size_t index = 0; index < loaded.size(); ++index)
-        items.push_back(choiceItem(static_cast<int>(index) + 2, platform::upperCaseText(loaded[index].label),
+        items.push_back(choiceItem(static_cast<int>(index) + firstLoadedInstrumentItemId,
+                                   platform::upperCaseText(loaded[index].label),
                                    loaded[index].id.isNotEmpty(),
                                    loaded[index].id.isNotEmpty() && loaded[index].id == currentKey));
     menuAnchor.setBounds(trackInputCellBounds(rowBounds));
@@ -202,15 +213,16 @@ bool TimelineTrackArea::showInstrumentTrackInputSelectorMenu(const TimelineRow& 
         [self, trackId, loaded, currentKey](int id) {
             if (self == nullptr)
                 return;
-            if (id == 1)
+            if (id == addInstrumentItemId)
             {
                 if (self->onOpenInstrumentTrackPluginChooser)
                     self->onOpenInstrumentTrackPluginChooser(trackId);
                 return;
             }
-            if (id < 2 || id - 2 >= static_cast<int>(loaded.size()))
+            const int index = id - firstLoadedInstrumentItemId;
+            if (index < 0 || index >= static_cast<int>(loaded.size()))
                 return;
-            const auto key = loaded[static_cast<std::size_t>(id - 2)].id;
+            const auto key = loaded[static_cast<std::size_t>(index)].id;
             if (key.isEmpty())
                 return;
             // The instrument already on the track opens instead of loading again.
@@ -243,14 +255,16 @@ bool TimelineTrackArea::showInstrumentTrackArmInputMenuAt(juce::Point<int> posit
                                                              : juce::String();
     const auto choices = midiInputSourceChoicesProvider ? midiInputSourceChoicesProvider()
                                                         : std::vector<TimelineInputChoice> {};
-    std::vector<ui::DropdownMenuItem> items { choiceItem(1, "ALL MIDI + KEYBOARD", true, current.isEmpty()),
-                                              choiceItem(2, "INTERNAL KEYBOARD", true,
-                                                         current == "__internal_keyboard") };
+    std::vector<ui::DropdownMenuItem> items {
+        choiceItem(allMidiInputsItemId, "ALL MIDI + KEYBOARD", true, current.isEmpty()),
+        choiceItem(internalKeyboardItemId, "INTERNAL KEYBOARD", true, current == "__internal_keyboard")
+    };
     if (choices.empty())
-        items.push_back(choiceItem(0, "NO MIDI DEVICES", false, false));
+        items.push_back(choiceItem(nothingToChooseItemId, "NO MIDI DEVICES", false, false));
     for (std::size_t index = 0; index < choices.size(); ++index)
-        items.push_back(choiceItem(static_cast<int>(index) + 3, platform::upperCaseText(choices[index].label),
-                                   choices[index].id.isNotEmpty(), choices[index].id == current));
+        items.push_back(choiceItem(static_cast<int>(index) + firstMidiDeviceItemId,
+                                   platform::upperCaseText(choices[index].label), choices[index].id.isNotEmpty(),
+                                   choices[index].id == current));
     menuAnchor.setBounds(armCell);
     menuAnchor.toFront(false);
     const juce::Component::SafePointer<TimelineTrackArea> self(this);
@@ -261,11 +275,12 @@ bool TimelineTrackArea::showInstrumentTrackArmInputMenuAt(juce::Point<int> posit
             if (self == nullptr)
                 return;
             juce::String source;
-            if (id == 2)
+            const int device = id - firstMidiDeviceItemId;
+            if (id == internalKeyboardItemId)
                 source = "__internal_keyboard";
-            else if (id >= 3 && id - 3 < static_cast<int>(choices.size()))
-                source = choices[static_cast<std::size_t>(id - 3)].id;
-            else if (id != 1)
+            else if (device >= 0 && device < static_cast<int>(choices.size()))
+                source = choices[static_cast<std::size_t>(device)].id;
+            else if (id != allMidiInputsItemId)
                 return;
             if (self->onInstrumentTrackMidiInputChanged)
                 self->onInstrumentTrackMidiInputChanged(trackId, source);

@@ -3,6 +3,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/patterns/PatternDragFormat.h"
+#include "desktop/timeline/TimelineAddTrackMenu.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/menu/DropdownMenuOverlay.h"
@@ -48,10 +49,11 @@ bool sameTarget(const TimelineTrackArea::TrackColourTarget& a, const TimelineTra
 {
     if (a.kind != b.kind)
         return false;
+    using Kind = TimelineTrackArea::TrackColourTarget::Kind;
     switch (a.kind)
     {
-        case 0: return a.groupId == b.groupId;
-        case 1: return a.padTrackId == b.padTrackId;
+        case Kind::group: return a.groupId == b.groupId;
+        case Kind::padTrack: return a.padTrackId == b.padTrackId;
         default: return a.audioTrackId == b.audioTrackId;
     }
 }
@@ -80,13 +82,13 @@ std::optional<TimelineTrackArea::TrackColourTarget> TimelineTrackArea::trackColo
         case TimelineRowType::group:
             if (session.findGroup(row.groupId) == nullptr)
                 return std::nullopt;
-            target.kind = 0;
+            target.kind = TrackColourTarget::Kind::group;
             target.groupId = row.groupId;
             return target;
         case TimelineRowType::padTrack:
             if (session.findPadTrack(row.padTrackId) == nullptr)
                 return std::nullopt;
-            target.kind = 1;
+            target.kind = TrackColourTarget::Kind::padTrack;
             target.groupId = row.groupId;
             target.padTrackId = row.padTrackId;
             return target;
@@ -94,7 +96,7 @@ std::optional<TimelineTrackArea::TrackColourTarget> TimelineTrackArea::trackColo
         case TimelineRowType::instrumentTrack:
             if (row.audioTrackId == 0 || session.findAudioTrack(row.audioTrackId) == nullptr)
                 return std::nullopt;
-            target.kind = 2;
+            target.kind = TrackColourTarget::Kind::audioTrack;
             target.audioTrackId = row.audioTrackId;
             return target;
     }
@@ -135,9 +137,14 @@ juce::Colour TimelineTrackArea::colourForTrackColourTarget(const TrackColourTarg
     if (trackColourPreview.active)
     {
         const auto& preview = trackColourPreview.target;
-        const bool groupMatch = preview.kind == 0 && target.kind <= 1 && preview.groupId == target.groupId;
-        const bool padMatch = preview.kind == 1 && target.kind == 1 && preview.padTrackId == target.padTrackId;
-        const bool trackMatch = preview.kind == 2 && target.kind == 2 && preview.audioTrackId == target.audioTrackId;
+        using Kind = TrackColourTarget::Kind;
+        // A group's colour is also its pads' colour until a pad has its own.
+        const bool groupMatch = preview.kind == Kind::group && target.kind != Kind::audioTrack
+                                && preview.groupId == target.groupId;
+        const bool padMatch = preview.kind == Kind::padTrack && target.kind == Kind::padTrack
+                              && preview.padTrackId == target.padTrackId;
+        const bool trackMatch = preview.kind == Kind::audioTrack && target.kind == Kind::audioTrack
+                                && preview.audioTrackId == target.audioTrackId;
         if (groupMatch || padMatch || trackMatch)
             return trackColourPreview.colour;
     }
@@ -148,18 +155,18 @@ juce::Colour TimelineTrackArea::colourForTrackColourTarget(const TrackColourTarg
     };
     switch (target.kind)
     {
-        case 0: return groupDefault(target.groupId);
-        case 1:
+        case TrackColourTarget::Kind::group: return groupDefault(target.groupId);
+        case TrackColourTarget::Kind::padTrack:
             if (const auto* pad = session.findPadTrack(target.padTrackId); pad != nullptr && pad->trackColour().custom)
                 return colourOf(pad->trackColour());
             {
                 TrackColourTarget group;
-                group.kind = 0;
+                group.kind = TrackColourTarget::Kind::group;
                 group.groupId = target.groupId.value != 0
                                     ? target.groupId
                                     : domain::GroupId { static_cast<std::uint16_t>(target.padTrackId.groupNumber()) };
                 // The group's preview also colours its pads.
-                if (trackColourPreview.active && trackColourPreview.target.kind == 0
+                if (trackColourPreview.active && trackColourPreview.target.kind == TrackColourTarget::Kind::group
                     && trackColourPreview.target.groupId == group.groupId)
                     return trackColourPreview.colour;
                 return groupDefault(group.groupId);
@@ -178,9 +185,10 @@ bool TimelineTrackArea::applyTrackColour(const TrackColourTarget& target, juce::
         onBeginProjectUndoGesture("Change COLOR for " + label);
     const auto opaque = colour.withAlpha(1.0f);
     const domain::TrackColour stored { true, opaque.getRed(), opaque.getGreen(), opaque.getBlue() };
-    const bool changed = target.kind == 0   ? session.setGroupTrackColour(target.groupId, stored)
-                         : target.kind == 1 ? session.setPadTrackColour(target.padTrackId, stored)
-                                            : session.setAudioTrackColour(target.audioTrackId, stored);
+    using Kind = TrackColourTarget::Kind;
+    const bool changed = target.kind == Kind::group      ? session.setGroupTrackColour(target.groupId, stored)
+                         : target.kind == Kind::padTrack ? session.setPadTrackColour(target.padTrackId, stored)
+                                                         : session.setAudioTrackColour(target.audioTrackId, stored);
     if (!changed)
     {
         if (onCancelProjectUndoGesture)
@@ -228,8 +236,8 @@ bool TimelineTrackArea::showTrackListContextMenu(juce::Point<int> position)
         items.push_back(menuItem(deleteId, "DELETE"));
     }
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 0;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::leftEdgesAligned;
     options.minWidth = 136;
     options.maxWidth = 230;
     options.gap = 6;
@@ -315,23 +323,25 @@ bool TimelineTrackArea::showEmptyTrackListAddMenu(juce::Point<int> position)
     menuAnchor.setBounds(position.x, position.y, 1, 1);
     menuAnchor.toFront(false);
     ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 0;
+    options.verticalPlacement = ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits;
+    options.horizontalAlignment = ui::DropdownPlacementOptions::leftEdgesAligned;
     options.minWidth = 148;
     options.maxWidth = 200;
     options.gap = 6;
     const juce::Component::SafePointer<TimelineTrackArea> self(this);
     menuOverlay->showMenu(
         menuAnchor,
-        { menuItem(1, "ADD STEREO TRACK"), menuItem(2, "ADD MONO TRACK"), menuItem(3, "ADD MIDI TRACK") },
+        { menuItem(timelineAddTrackMenuItem::stereoTrack, "ADD STEREO TRACK"),
+          menuItem(timelineAddTrackMenuItem::monoTrack, "ADD MONO TRACK"),
+          menuItem(timelineAddTrackMenuItem::midiTrack, "ADD MIDI TRACK") },
         [self](int id) {
             if (self == nullptr)
                 return;
-            if (id == 1)
+            if (id == timelineAddTrackMenuItem::stereoTrack)
                 self->addAudioTrackFromMenu(domain::AudioTrackChannelMode::stereo);
-            else if (id == 2)
+            else if (id == timelineAddTrackMenuItem::monoTrack)
                 self->addAudioTrackFromMenu(domain::AudioTrackChannelMode::mono);
-            else if (id == 3)
+            else if (id == timelineAddTrackMenuItem::midiTrack)
                 self->addInstrumentTrackFromMenu();
         },
         options);

@@ -12,11 +12,22 @@
 namespace nolk::desktop
 {
 
-// One selectable timeline item: kind 0 none, 1 sequence block, 2 pattern instance, 3 pad clip,
-// 4 audio clip, 5 MIDI clip. Fields a kind does not use are 0.
+// What a selectable timeline item is. A pattern instance is the pad clips of one sequence block
+// that come from one source pattern and start at one tick.
+enum class TimelineItemKind : std::int32_t
+{
+    none = 0,
+    sequenceBlock = 1,
+    patternInstance = 2,
+    padClip = 3,
+    audioClip = 4,
+    midiClip = 5,
+};
+
+// One selectable timeline item. Fields its kind does not use are 0.
 struct SelectedTimelineItem
 {
-    std::int32_t kind = 0;
+    TimelineItemKind kind = TimelineItemKind::none;
     std::uint64_t sequenceBlockId = 0;
     std::uint64_t sourcePatternId = 0;
     std::int64_t startTick = 0;
@@ -25,6 +36,18 @@ struct SelectedTimelineItem
     std::uint64_t midiClipId = 0;
 
     bool operator==(const SelectedTimelineItem&) const = default;
+
+    bool isNone() const noexcept { return kind == TimelineItemKind::none; }
+    bool isSequenceBlock() const noexcept { return kind == TimelineItemKind::sequenceBlock; }
+    bool isPatternInstance() const noexcept { return kind == TimelineItemKind::patternInstance; }
+    bool isPadClip() const noexcept { return kind == TimelineItemKind::padClip; }
+    bool isAudioClip() const noexcept { return kind == TimelineItemKind::audioClip; }
+    bool isMidiClip() const noexcept { return kind == TimelineItemKind::midiClip; }
+    // A pattern instance or one pad clip: both belong to a sequence block.
+    bool isPartOfSequenceBlock() const noexcept
+    {
+        return kind == TimelineItemKind::patternInstance || kind == TimelineItemKind::padClip;
+    }
 };
 
 // A note the instrument track under recording holds right now, drawn into its MIDI clip.
@@ -54,10 +77,18 @@ struct TimelineInputChoice
     juce::String label;
 };
 
-// What the LISTEN tool plays: kind 1 pad clips, 2 an audio clip, 3 a MIDI clip, from a tick.
+// What the LISTEN tool plays, from a tick.
 struct TimelineListenRequest
 {
-    std::int32_t kind = 0;
+    enum Kind : std::int32_t
+    {
+        none = 0,
+        padClips = 1,
+        audioClip = 2,
+        midiClip = 3,
+    };
+
+    Kind kind = none;
     std::int64_t startTick = 0;
     std::vector<std::uint64_t> padClipIds;
     std::uint64_t audioClipId = 0;

@@ -20,29 +20,13 @@ namespace
 using namespace std::chrono_literals;
 using namespace nolk::test;
 
-struct SeededSong
-{
-    nolk::domain::ProjectModel model;
-    std::vector<ApplicationUnderTest::SeededWav> wavs;
-};
-
+// Two seconds of 440 Hz from tick 0, then thirty of 220 Hz from bar 3, on one track.
 SeededSong buildSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    std::vector<ApplicationUnderTest::SeededWav> wavs;
-    std::uint64_t laneId = 0;
-    for (const auto& [hz, seconds, tick] : { std::tuple<double, int, int> { 440.0, 2, 0 }, { 220.0, 30, 768 } })
-    {
-        const GeneratedAudio tone { 48000.0, 2, 48000 * seconds, 16, GeneratedAudioFiles::sine(hz, 48000.0, 0.5f) };
-        const auto file = scratch.getChildFile("tone-" + juce::String(static_cast<int>(hz)) + ".wav");
-        EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-        const auto imported = seed.session.importAudioFileToSongTimeline(file, tick, seed.sequencer, laneId, 0, "TONE");
-        EXPECT_TRUE(imported.ok) << imported.message;
-        laneId = imported.audioLaneId;
-        wavs.push_back(seed.seededWav(imported.audioAssetId, tone));
-    }
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), std::move(wavs) };
+    const auto first = seed.importTone(scratch, "tone-440.wav", 440.0, 2.0, 0);
+    const auto second = seed.importTone(scratch, "tone-220.wav", 220.0, 30.0, 768, first.imported.audioLaneId);
+    return seed.song({ first.wav, second.wav });
 }
 
 // The pitch the probe hears over the next quarter of a second of loud output; 0 when it hears
@@ -103,8 +87,7 @@ TEST(ApplicationDeviceRecoveryEndToEndTest, AfterTheSoundServerIsKilledAndBackTh
     bool reachedSecondClip = false;
     for (int attempt = 0; attempt < 3 && !reachedSecondClip; ++attempt)
     {
-        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-        ASSERT_TRUE(app.xdotool({ "key", "space" }));
+        ASSERT_TRUE(app.pressInMainWindow("space"));
         reachedSecondClip = waitUntil([&] { return std::abs(heardPitch(*probe) - 220.0) < 25.0; }, 60s);
     }
     ASSERT_TRUE(reachedSecondClip) << "the song never reached its 220 Hz clip";

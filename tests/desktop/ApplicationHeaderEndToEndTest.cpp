@@ -3,13 +3,10 @@
 // from the Edit menu, the tempo saved into the package, and stored header colours.
 #include "ApplicationHistoryModal.h"
 #include "ApplicationMenuDriver.h"
-#include "ApplicationPointer.h"
 #include "ApplicationSettingsFile.h"
-#include "DesktopTestProcesses.h"
+#include "ApplicationUnderTest.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
-#include "tests/support/BuildPaths.h"
 #include "tests/support/ImageComparison.h"
-#include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
 #include "domain/ProjectModel.h"
@@ -30,26 +27,14 @@ constexpr juce::uint32 accent = 0xFF22D3C5u;
 class ApplicationHeaderEndToEndTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(x) << "cannot connect to the virtual display";
-        ASSERT_TRUE(home.createDirectory());
-    }
+    void SetUp() override { ASSERT_EQ(app.problem(), ""); }
 
     // Waits for the main window and its header in that colour.
     void start(juce::uint32 header = headerBackground)
     {
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
-                                                     applicationEnvironment(home, display.name));
-        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
-        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
-        waitUntil([&] { return headerRows(x.capture(mainWindow), header).getLength() > 40; }, 60s);
+        ASSERT_TRUE(app.startUntilMapped()) << "the main window was never mapped";
+        waitUntil([&] { return headerRows(app.capture(), header).getLength() > 40; }, 60s);
     }
-
-    ApplicationPointer pointer() const { return { x, display.name, mainWindow }; }
-    bool xdotool(std::vector<std::string> arguments) const { return pointer().xdotool(arguments); }
-    bool moveTo(juce::Point<int> inWindow) const { return pointer().moveTo(inWindow); }
 
     // The header's rows in the window: from the first row of its background at x = 640 down to
     // its bottom line.
@@ -84,15 +69,15 @@ protected:
     // ("Next") and moves away.
     bool clickTempoNext() const
     {
-        auto shot = x.capture(mainWindow);
+        auto shot = app.capture();
         const auto stepper = tempoStepperArea(shot);
         const auto leftHalf = stepper.withWidth(30);
         const auto rightHalf = stepper.withTrimmedLeft(74);
-        if (!moveTo(stepper.withTrimmedLeft(2).getCentre()))
+        if (!app.moveTo(stepper.withTrimmedLeft(2).getCentre()))
             return false;
         if (!waitUntil(
                 [&] {
-                    shot = x.capture(mainWindow);
+                    shot = app.capture();
                     return count(shot, leftHalf, accent) > 10 && count(shot, rightHalf, accent) > 10;
                 },
                 60s))
@@ -107,13 +92,12 @@ protected:
                     sum += { xx, y };
                     ++pixels;
                 }
-        return pixels > 0 && moveTo(sum / pixels) && xdotool({ "click", "1" })
-               && moveTo({ 640, stepper.getY() - 4 });
+        return pixels > 0 && app.click(sum / pixels) && app.moveTo({ 640, stepper.getY() - 4 });
     }
 
     juce::Image tempoDisplayImage() const
     {
-        const auto shot = x.capture(mainWindow);
+        const auto shot = app.capture();
         return shot.getClippedImage(tempoStepperArea(shot).withTrimmedLeft(2)).createCopy();
     }
 
@@ -127,18 +111,15 @@ protected:
         return waitUntil([&] { return !samePixels(tempoDisplayImage(), old); }, 60s);
     }
 
-    VirtualDisplay display { "1280x720x24" };
-    XConnection x { display.name };
-    TemporaryFolder folder;
-    juce::File home = folder.file("home");
-    std::unique_ptr<ChildProcess> application;
-    Window mainWindow = 0;
+    ApplicationUnderTest app { {} };
+    const XConnection& x = app.connection();
+    const juce::File& home = app.home();
 };
 
 TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndSaved)
 {
-    start();
-    auto shot = x.capture(mainWindow);
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto shot = app.capture();
     saveTestArtifact(shot, "header-at-start.png");
     const auto rows = headerRows(shot, headerBackground);
     ASSERT_GT(rows.getLength(), 40) << "no header background at x = 640";
@@ -159,10 +140,10 @@ TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndS
     ASSERT_TRUE(clickTempoNext()) << "no arrows while hovering";
     ASSERT_TRUE(tempoDisplayLeaves(showing120)) << "the display still shows 120";
     // The gesture ends 350 ms after the click; the value it shows is settled by then.
-    const auto showing121 = x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy();
+    const auto showing121 = app.capture().getClippedImage(tempoDisplay).createCopy();
     saveTestArtifact(showing121, "header-tempo-121.png");
 
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    const ApplicationMenuDriver menus(x, app.displayName(), app.mainWindow());
     // The Edit menu once its row (Undo 0, Redo 1) is enabled: the step is recorded when the
     // stepper's gesture ends, a moment after the click.
     const auto editMenuWithEnabledRow = [&](size_t row) {
@@ -172,7 +153,7 @@ TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndS
                 opened = menus.openMenu(1, 14);
                 if (opened.second.size() == 14 && opened.second[row].peak > 240)
                     return true;
-                xdotool({ "key", "Escape" });
+                app.input().key("Escape");
                 waitUntil([&] { return x.findViewableWindow("menu") == 0; }, 60s);
                 return false;
             },
@@ -181,7 +162,7 @@ TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndS
     };
     const auto shows = [&](const juce::Image& expected) {
         return waitUntil(
-            [&] { return samePixels(x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy(), expected); },
+            [&] { return samePixels(app.capture().getClippedImage(tempoDisplay).createCopy(), expected); },
             60s);
     };
 
@@ -196,53 +177,41 @@ TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndS
     EXPECT_TRUE(shows(showing121)) << "redo shows 121 again";
 
     // File > Save, Return at the name prompt: the package holds the new tempo.
-    auto [fileMenu, fileItems] = menus.openMenu(0, 10);
-    ASSERT_EQ(fileItems.size(), 10u);
-    ASSERT_TRUE(menus.choose(fileMenu, fileItems[4])) << "Save";
-    const auto package = home.getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
-    const auto saved = [&] { return package.getChildFile("project.json").existsAsFile(); };
-    for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
-    {
-        ASSERT_TRUE(xdotool({ "key", "Return" }));
-        waitUntil(saved, 2s);
-    }
-    ASSERT_TRUE(saved()) << "Return saved no package";
+    const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
+    ASSERT_TRUE(app.saveFromFileMenu([&] { return package.getChildFile("project.json").existsAsFile(); }))
+        << "Return saved no package";
     const nolk::project::ProjectLibraryService service;
     const auto loaded = service.loadPackage(package);
     ASSERT_TRUE(loaded.ok) << loaded.message;
     EXPECT_DOUBLE_EQ(loaded.document.model().tempo(), 121.0);
 
-    application->signal(SIGTERM);
-    EXPECT_EQ(application->waitForExit(120s), 0);
+    EXPECT_EQ(app.stop(), 0);
 }
 
 TEST_F(ApplicationHeaderEndToEndTest, TheMcpButtonOpensTheDialogAndTheTokenIsNeverLogged)
 {
     ASSERT_TRUE(seedApplicationSetting(home, "mcpServerEnabled", "1"));
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     const auto folder = home.getChildFile(".config/Nolk Studio");
     const auto discovery = folder.getChildFile("mcp-server.json");
     ASSERT_TRUE(waitUntil([&] { return discovery.existsAsFile(); }, 60s)) << "the server did not start";
     const auto token = juce::JSON::parse(discovery)["token"].toString();
     ASSERT_GE(token.length(), 16);
 
-    const auto before = x.capture(mainWindow);
+    const auto before = app.capture();
     const auto rows = headerRows(before, headerBackground);
-    ASSERT_TRUE(moveTo({ before.getWidth() - 86, (rows.getStart() + rows.getEnd()) / 2 })) << "the MCP button";
-    ASSERT_TRUE(xdotool({ "click", "1" }));
+    ASSERT_TRUE(app.click({ before.getWidth() - 86, (rows.getStart() + rows.getEnd()) / 2 })) << "the MCP button";
     juce::Image dialog;
     ASSERT_TRUE(waitUntil(
         [&] {
-            dialog = x.capture(mainWindow);
+            dialog = app.capture();
             return dialog.getPixelAt(20, 400) != before.getPixelAt(20, 400);
         },
         60s))
         << "nothing covered the window";
     saveTestArtifact(dialog, "header-mcp-dialog.png");
 
-    application->signal(SIGTERM);
-    EXPECT_EQ(application->waitForExit(120s), 0);
+    EXPECT_EQ(app.stop(), 0);
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.log"))
         EXPECT_FALSE(file.loadFileAsString().contains(token)) << file.getFullPathName();
 }
@@ -259,18 +228,17 @@ TEST_F(ApplicationHeaderEndToEndTest, StoredHeaderColoursApplyOnlyForTheirPalett
         SCOPED_TRACE(c.version);
         ASSERT_TRUE(seedApplicationSetting(home, "theme.paletteVersion", c.version));
         ASSERT_TRUE(seedApplicationSetting(home, "theme.colour.headerBackground", "FFF8FBFA"));
-        start(c.expected);
+        ASSERT_NO_FATAL_FAILURE(start(c.expected));
         juce::Image shot;
         EXPECT_TRUE(waitUntil(
             [&] {
-                shot = x.capture(mainWindow);
+                shot = app.capture();
                 return headerRows(shot, c.expected).getLength() > 40;
             },
             60s));
         saveTestArtifact(shot.getClippedImage({ 0, 0, shot.getWidth(), 90 }),
                          "header-palette-version-" + juce::String(c.version) + ".png");
-        application->signal(SIGTERM);
-        EXPECT_EQ(application->waitForExit(120s), 0);
+        EXPECT_EQ(app.stop(), 0);
     }
 }
 
@@ -278,12 +246,12 @@ TEST_F(ApplicationHeaderEndToEndTest, StoredHeaderColoursApplyOnlyForTheirPalett
 // takes back; Ctrl+Z undoes exactly one step.
 TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneStep)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     const auto showing120 = tempoDisplayImage();
-    auto shot = x.capture(mainWindow);
+    auto shot = app.capture();
     const auto headerTop = headerRows(shot, headerBackground).getStart();
     // The modal covers the controller, which starts at the header.
-    ApplicationHistoryModal history(x, display.name, mainWindow,
+    ApplicationHistoryModal history(x, app.displayName(), app.mainWindow(),
                                     { 0, headerTop, shot.getWidth(), shot.getHeight() - headerTop }, headerBackground);
     const auto listArea = history.listArea;
     const auto textLines = [&](const juce::Image& image) { return history.textLines(image); };
@@ -312,12 +280,10 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
 
     // GO TO STEP on it brings 120 back.
     ASSERT_TRUE(openHistory(firstRowOnly));
-    ASSERT_TRUE(moveTo({ listArea.getX() + 40, listArea.getY() + 10 }));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(moveTo(history.goToStepButton.getCentre()));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(waitUntil([&] { return textLines(x.capture(mainWindow)).size() == 1
-                                        && std::abs(textLines(x.capture(mainWindow))[0].centre()
+    ASSERT_TRUE(app.click({ listArea.getX() + 40, listArea.getY() + 10 }));
+    ASSERT_TRUE(app.click(history.goToStepButton.getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return textLines(app.capture()).size() == 1
+                                        && std::abs(textLines(app.capture())[0].centre()
                                                     - listArea.getCentreY()) < 10; },
                           60s))
         << "the list is not empty again";
@@ -334,16 +300,14 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
     ASSERT_TRUE(openHistory([](const ApplicationHistoryModal::Lines& lines) { return lines.size() == 2; }))
         << "the second step is not listed";
     ASSERT_TRUE(closeHistory());
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
-    ASSERT_TRUE(xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(tempoDisplayBecomes(showing121));
     ASSERT_TRUE(openHistory(firstRowOnly)) << "Ctrl+Z undid more than one step";
     saveTestArtifact(shot, "history-after-ctrl-z.png");
     ASSERT_TRUE(closeHistory());
 
     // The project has unsaved changes, so a polite quit would ask about them.
-    application->signal(SIGKILL);
-    EXPECT_TRUE(application->waitForExit(120s).has_value());
+    EXPECT_TRUE(app.kill());
 }
 
 // View > Steps and View > Pads switch the lower pane, View > Toggle Workspace hides it and
@@ -351,14 +315,14 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
 TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceUndoably)
 {
     constexpr juce::uint32 padsPane = 0xFF0E1519u;
-    start();
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
-    auto shot = x.capture(mainWindow);
+    ASSERT_NO_FATAL_FAILURE(start());
+    const ApplicationMenuDriver menus(x, app.displayName(), app.mainWindow());
+    auto shot = app.capture();
     const juce::Point<int> inLowerPane(640, shot.getHeight() - 90);
     const auto paneShows = [&](juce::uint32 colour) {
         return waitUntil(
             [&] {
-                shot = x.capture(mainWindow);
+                shot = app.capture();
                 return shot.getPixelAt(inLowerPane.x, inLowerPane.y).getARGB() == colour;
             },
             60s);
@@ -377,7 +341,7 @@ TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceU
     const auto pageButton = StepsPageGeometry::inContent(*content).pageButtonPoint();
     EXPECT_TRUE(waitUntil(
         [&] {
-            shot = x.capture(mainWindow);
+            shot = app.capture();
             return shot.getPixelAt(pageButton.x, pageButton.y).getARGB() == 0xFF182126u;
         },
         60s));
@@ -388,7 +352,7 @@ TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceU
     ASSERT_TRUE(chooseView(7)) << "Toggle Workspace";
     ASSERT_TRUE(waitUntil(
         [&] {
-            shot = x.capture(mainWindow);
+            shot = app.capture();
             return shot.getPixelAt(inLowerPane.x, inLowerPane.y).getARGB() != padsPane;
         },
         60s))
@@ -399,8 +363,7 @@ TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceU
     ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
     EXPECT_TRUE(paneShows(padsPane)) << "undo did not show the workspace again";
 
-    application->signal(SIGTERM);
-    EXPECT_EQ(application->waitForExit(120s), 0);
+    EXPECT_EQ(app.stop(), 0);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 // The real application's HISTORY modal from outside: opened with View > History, its list of
 // undo steps read from screenshots as lines of text, and closed with its close button.
 #include "ApplicationMenuDriver.h"
-#include "ApplicationPointer.h"
 #include "ScreenshotBrightRuns.h"
 #include "desktop/settings/DesktopUndoHistoryModal.h"
+#include "tests/support/XServerInput.h"
 
 #include <functional>
 #include <vector>
@@ -86,7 +86,7 @@ public:
 private:
     const XConnection& x;
     ApplicationMenuDriver menus;
-    ApplicationPointer pointer;
+    XServerInput pointer;
     Window mainWindow;
     juce::Point<int> headerProbe;
     juce::uint32 headerBackground;

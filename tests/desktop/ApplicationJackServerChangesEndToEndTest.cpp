@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <thread>
 
 namespace
@@ -35,36 +34,16 @@ constexpr auto soundBackLimit = 3000ms;
 // least a period long; the tone never rests on zero for more than a frame.
 constexpr std::int64_t silentBlockRunFrames = 32;
 
-struct LongSeededSong
-{
-    nolk::domain::ProjectModel model;
-    std::vector<ApplicationUnderTest::SeededWav> wavs;
-};
-
 // Twenty-four 25 s clips of the tone back to back from the top: ten minutes of steady sound.
-LongSeededSong buildLongSong(const juce::File& scratch)
+SeededSong buildLongSong(const juce::File& scratch)
 {
     SeedingSession seed;
     constexpr int clipSeconds = 25;
     constexpr int ticksPerSecond = 192; // 120 BPM at 96 ticks a beat
-    const GeneratedAudio tone { 48000.0, 2, 48000 * clipSeconds, 16, GeneratedAudioFiles::sine(songToneHz, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("tone-220.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-    std::vector<ApplicationUnderTest::SeededWav> wavs;
-    std::set<std::string> seeded;
-    std::uint64_t laneId = 0;
-    for (int clip = 0; clip < 24; ++clip)
-    {
-        const auto imported = seed.session.importAudioFileToSongTimeline(file, clip * clipSeconds * ticksPerSecond,
-                                                                         seed.sequencer, laneId, 0, "TONE");
-        EXPECT_TRUE(imported.ok) << imported.message;
-        laneId = imported.audioLaneId;
-        auto wav = seed.seededWav(imported.audioAssetId, tone);
-        if (seeded.insert(wav.assetId).second)
-            wavs.push_back(std::move(wav));
-    }
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), std::move(wavs) };
+    const auto tone = seed.importTone(scratch, "tone-220.wav", songToneHz, clipSeconds);
+    for (int clip = 1; clip < 24; ++clip)
+        seed.repeatClip(tone.imported, clip * clipSeconds * ticksPerSecond);
+    return seed.song({ tone.wav });
 }
 
 // The application playing the long song into a probe of the test's own.
@@ -92,8 +71,7 @@ public:
             return connected;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            if (!app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-                || !app.xdotool({ "key", "space" }))
+            if (!app.pressInMainWindow("space"))
                 return ::testing::AssertionFailure() << "space did not reach the window";
             if (waitUntil([&] { return probe->peak() > 0.05f; }, 30s))
                 return ::testing::AssertionSuccess();
@@ -211,8 +189,8 @@ TEST(ApplicationJackServerChangesEndToEndTest, AKilledServerAndOneBackAtAnotherR
     ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(dialog.panel.getX() + 40, dialog.panel.getBottom() - 4).getARGB()
                                        == settingsPanelFill; },
                           60s));
-    ASSERT_TRUE(app.click(dialog.tab(1).getCentre()));
-    juce::Thread::sleep(500);
+    ASSERT_TRUE(app.clickAndWaitForChange(dialog.tab(1).getCentre(), dialog.pageArea));
+    app.settledCapture(dialog.pageArea);
     const auto before = app.screenshot("server-changes-audio-page-48000.png");
 
     expectSoundBack(serverGoesAndComesBack(playing, true, 0ms, 44100), "killed, back at 44100 Hz", playing);

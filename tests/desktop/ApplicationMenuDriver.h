@@ -5,6 +5,7 @@
 #include "ScreenshotBrightRuns.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/support/XServerInput.h"
 
 #include <functional>
 #include <string>
@@ -18,11 +19,9 @@ class ApplicationMenuDriver
 {
 public:
     ApplicationMenuDriver(const XConnection& connection, std::string displayName, Window window)
-        : x(connection), display(std::move(displayName)), mainWindow(window)
+        : x(connection), inWindow(connection, displayName, window), onScreen(std::move(displayName)), mainWindow(window)
     {
     }
-
-    bool xdotool(const std::vector<std::string>& arguments) const { return runXdotool(display, arguments) == 0; }
 
     // The words of the menu bar (File, Edit, View, Help).
     size_t menuWordCount() const { return menuWords().size(); }
@@ -40,7 +39,7 @@ public:
         const auto words = menuWords();
         if (words.size() <= word)
             return {};
-        xdotool({ "mousemove", std::to_string(words[word].centre()), "15", "click", "1" });
+        inWindow.click({ words[word].centre(), 15 });
         const auto menu = x.waitForViewableWindow("menu", 60s);
         std::vector<BrightRun> rows;
         waitUntil(
@@ -60,23 +59,30 @@ public:
         using namespace std::chrono_literals;
         const juce::Point<int> inMenu(40, row.centre());
         const auto before = x.capture(menu).getPixelAt(4, inMenu.y);
-        const auto onScreen = x.windowBounds(menu).getPosition() + inMenu;
+        const XServerInput menuInput(x, onScreen.displayName(), menu);
         // The pointer moves again by a pixel on every look: a menu that was not yet following the
         // pointer when it arrived highlights the row on a later move.
         int moves = 0;
         const auto highlighted = [&] {
-            xdotool({ "mousemove", std::to_string(onScreen.x + moves++ % 2), std::to_string(onScreen.y) });
+            menuInput.moveTo(inMenu + juce::Point<int>(moves++ % 2, 0));
             return x.capture(menu).getPixelAt(4, inMenu.y) != before;
         };
         if (!waitUntil(highlighted, 60s))
             return false;
-        return waitUntil(
-            [&] {
-                if (x.findViewableWindow("menu") != 0)
-                    xdotool({ "click", "1" });
-                return x.findViewableWindow("menu") == 0;
-            },
-            60s);
+        return clickUntilNoMenu(60s);
+    }
+
+    // Opens the bar's `word`-th menu once `rowsShown` holds for its rows and chooses row `row`.
+    bool chooseFromMenu(size_t word, const std::function<bool(size_t)>& rowsShown, size_t row) const
+    {
+        const auto [menu, rows] = openMenu(word, rowsShown);
+        return rows.size() > row && choose(menu, rows[row]);
+    }
+
+    // Edit > Undo: the first row of the second menu.
+    bool undoFromEditMenu() const
+    {
+        return chooseFromMenu(1, [](size_t rows) { return rows >= 10; }, 0);
     }
 
     // File > Load Recent, then the project in the list's row `index`: pointing at the row opens
@@ -93,7 +99,7 @@ public:
         const juce::Point<int> beside(menuBounds.getRight() + 40, recentRow.y);
         const juce::Rectangle<int> besideArea(beside.x - 20, beside.y - 10, 40, 20);
         const auto screenBefore = x.captureScreen(besideArea);
-        if (!xdotool({ "mousemove", std::to_string(recentRow.x), std::to_string(recentRow.y) }))
+        if (!onScreen.moveTo(recentRow))
             return false;
         const auto listOpened = waitUntil(
             [&] {
@@ -110,17 +116,11 @@ public:
         const auto rowHeight = fileRows[1].centre() - fileRows[0].centre();
         const juce::Point<int> target(beside.x, beside.y + index * rowHeight);
         // Across the menu's edge first, so the list stays open on the way.
-        xdotool({ "mousemove", std::to_string(menuBounds.getRight() + 8), std::to_string(recentRow.y) });
-        xdotool({ "mousemove", std::to_string(target.x), std::to_string(target.y) });
+        onScreen.moveTo({ menuBounds.getRight() + 8, recentRow.y });
+        onScreen.moveTo(target);
         if (artifactName.isNotEmpty())
             saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), artifactName);
-        return waitUntil(
-            [&] {
-                if (x.findViewableWindow("menu") != 0)
-                    xdotool({ "click", "1" });
-                return x.findViewableWindow("menu") == 0;
-            },
-            30s);
+        return clickUntilNoMenu(30s);
     }
 
     bool loadFirstRecentProject(const juce::String& artifactName = {}) const
@@ -129,13 +129,26 @@ public:
     }
 
 private:
+    // Clicks where the pointer is until no menu window is left.
+    bool clickUntilNoMenu(std::chrono::milliseconds limit) const
+    {
+        return waitUntil(
+            [&] {
+                if (x.findViewableWindow("menu") != 0)
+                    onScreen.clickHere();
+                return x.findViewableWindow("menu") == 0;
+            },
+            limit);
+    }
+
     std::vector<BrightRun> menuWords() const
     {
         return brightRuns(x.capture(mainWindow), { 4, 6, 600, 18 }, false, 8, 8);
     }
 
     const XConnection& x;
-    std::string display;
+    XServerInput inWindow;
+    XServerInput onScreen;
     Window mainWindow;
 };
 

@@ -2,18 +2,13 @@
 // X display: the main window fills the screen, shows its menu bar in the
 // dropdown menus' look, opens the File menu on a click, closes it on Escape,
 // and quits cleanly through Exit, its close button and SIGTERM.
-#include "DesktopTestProcesses.h"
+#include "ApplicationUnderTest.h"
 #include "DiagnosticsTestFiles.h"
 #include "ScreenshotBrightRuns.h"
-#include "tests/support/BuildPaths.h"
-#include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 #include "ui/drawing/MonoFont.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <thread>
 
 namespace
 {
@@ -39,15 +34,9 @@ class ApplicationSmokeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(virtualDisplay.name.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(x) << "cannot connect to the virtual display";
-        ASSERT_TRUE(home.createDirectory());
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
-                                                     applicationEnvironment(home, virtualDisplay.name));
-        ASSERT_TRUE(application->isStarted());
-        // Generous: a busy machine running many tests at once can start it slowly.
-        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
-        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
+        ASSERT_EQ(app.problem(), "");
+        ASSERT_TRUE(app.startUntilMapped()) << "the main window was never mapped";
+        mainWindow = app.mainWindow();
     }
 
     // Mapping comes before the first paint: look until the menu bar shows on its background.
@@ -63,23 +52,13 @@ protected:
         return shot;
     }
 
-    bool click(juce::Point<int> point) const
-    {
-        return runXdotool(virtualDisplay.name,
-                          { "mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1" })
-               == 0;
-    }
-
     juce::File marker() const
     {
-        return home.getChildFile(".config/Nolk Studio/Diagnostics/sessions/current-session.json");
+        return app.home().getChildFile(".config/Nolk Studio/Diagnostics/sessions/current-session.json");
     }
 
-    VirtualDisplay virtualDisplay { "1280x720x24" };
-    XConnection x { virtualDisplay.name };
-    TemporaryFolder folder;
-    juce::File home = folder.file("home");
-    std::unique_ptr<ChildProcess> application;
+    ApplicationUnderTest app { {} };
+    const XConnection& x = app.connection();
     Window mainWindow = 0;
 };
 
@@ -113,12 +92,12 @@ TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCle
     EXPECT_LT(words.back().last, 300) << "the names sit at the left";
 
     const auto openFileMenu = [&] {
-        EXPECT_TRUE(click({ words[0].centre(), 15 }));
+        EXPECT_TRUE(app.click({ words[0].centre(), 15 }));
         return x.waitForViewableWindow("menu", 60s);
     };
     auto menu = openFileMenu();
     ASSERT_NE(menu, 0u) << "clicking File opened no menu";
-    auto menuBounds = x.windowBounds(menu);
+    const auto menuBounds = x.windowBounds(menu);
     EXPECT_NEAR(menuBounds.getY(), 28, 6) << "the menu opens under the bar";
     juce::Image popup;
     std::vector<BrightRun> rows;
@@ -168,34 +147,15 @@ TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCle
 
     // Escape closes it and chooses nothing: the application goes on, and the
     // menu opens again.
-    ASSERT_EQ(runXdotool(virtualDisplay.name, { "key", "Escape" }), 0);
+    ASSERT_TRUE(app.input().key("Escape"));
     EXPECT_TRUE(waitUntil([&] { return x.findViewableWindow("menu") == 0; }, 60s)) << "Escape left the menu open";
     menu = openFileMenu();
     ASSERT_NE(menu, 0u) << "File did not open again";
-    menuBounds = x.windowBounds(menu);
     waitUntil([&] { return x.capture(menu).getPixelAt(8, rows[0].centre()).getARGB() == 0xFF10161Au; }, 60s);
-    popup = x.capture(menu);
 
-    // Point at Exit, wait for the menu to highlight it, then click. The menu
-    // ignores a release in its first quarter second (a guard against stray
-    // clicks), so the click is repeated for as long as the menu still shows.
-    const juce::Point<int> exitInMenu(40, rows[9].centre());
-    const auto background = popup.getPixelAt(4, exitInMenu.y);
-    const auto exitOnScreen = menuBounds.getPosition() + exitInMenu;
-    ASSERT_EQ(runXdotool(virtualDisplay.name,
-                         { "mousemove", std::to_string(exitOnScreen.x), std::to_string(exitOnScreen.y) }),
-              0);
-    ASSERT_TRUE(waitUntil([&] { return x.capture(menu).getPixelAt(4, exitInMenu.y) != background; }, 60s))
-        << "Exit was never highlighted";
-    std::optional<int> exitCode;
-    waitUntil(
-        [&] {
-            if (x.findViewableWindow("menu") != 0)
-                runXdotool(virtualDisplay.name, { "click", "1" });
-            exitCode = application->waitForExit(1s);
-            return exitCode.has_value();
-        },
-        60s);
+    // Exit, pointed at until the menu highlights it and clicked until the menu goes.
+    ASSERT_TRUE(app.menuBar().choose(menu, rows[9])) << "Exit was never highlighted or its menu stayed";
+    const auto exitCode = app.waitForExit(60s);
     ASSERT_TRUE(exitCode.has_value()) << "Exit did not quit";
     EXPECT_EQ(*exitCode, 0);
     EXPECT_EQ(readMarker(marker())["status"].toString(), "clean-shutdown");
@@ -204,15 +164,14 @@ TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCle
 TEST_F(ApplicationSmokeTest, QuitsWhenClosed)
 {
     x.sendDeleteWindow(mainWindow);
-    const auto exitCode = application->waitForExit(60s);
+    const auto exitCode = app.waitForExit(60s);
     ASSERT_TRUE(exitCode.has_value()) << "closing the window did not quit";
     EXPECT_EQ(*exitCode, 0);
 }
 
 TEST_F(ApplicationSmokeTest, QuitsWithExitCodeZeroOnSigterm)
 {
-    application->signal(SIGTERM);
-    const auto exitCode = application->waitForExit(60s);
+    const auto exitCode = app.stop();
     ASSERT_TRUE(exitCode.has_value()) << "SIGTERM did not quit";
     EXPECT_EQ(*exitCode, 0);
 }

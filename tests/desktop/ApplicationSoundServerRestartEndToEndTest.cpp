@@ -46,16 +46,9 @@ TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSong
 
     // A 60 s tone from the top.
     SeedingSession seed;
-    const GeneratedAudio tone { 48000.0, 2, 48000 * 60, 16, GeneratedAudioFiles::sine(330.0, 48000.0, 0.5f) };
-    const auto file = app.home().getChildFile("tone.wav");
-    ASSERT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-    std::uint64_t laneId = 0;
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, laneId, 0, "TONE");
-    ASSERT_TRUE(imported.ok) << imported.message;
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    ASSERT_TRUE(app.seedPackage(seed.project(nolk::domain::PlaybackTarget::song()), "SOUND SERVER",
-                                { seed.seededWav(imported.audioAssetId, tone) })
-                    .isDirectory());
+    const auto tone = seed.importTone(app.home(), "tone.wav", 330.0, 60.0);
+    auto song = seed.song({ tone.wav });
+    ASSERT_TRUE(app.seedPackage(std::move(song.model), "SOUND SERVER", song.wavs).isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0));
 
@@ -64,8 +57,7 @@ TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSong
     bool heard = false;
     for (int attempt = 0; attempt < 3 && !heard; ++attempt)
     {
-        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-        ASSERT_TRUE(app.xdotool({ "key", "space" }));
+        ASSERT_TRUE(app.pressInMainWindow("space"));
         heard = waitUntil([&] { return listener->peak() > 0.05f; }, 30s);
     }
     ASSERT_TRUE(heard) << "the song never reached the sound server\n"

@@ -2,6 +2,7 @@
 #include "tests/support/BuildPaths.h"
 
 #include "DesktopTestProcesses.h"
+#include "tests/support/ImageComparison.h"
 
 #include "project/ProjectDocument.h"
 #include "project/ProjectLibraryService.h"
@@ -62,7 +63,8 @@ void describeMissingWindow(ChildProcess& application, const juce::File& home)
 ApplicationUnderTest::ApplicationUnderTest(Options options)
     : display(options.screen), x(display.name), homeFolder(folder.file("home")),
       extraEnvironment(options.environment),
-      executable(options.executable.empty() ? std::string(NOLK_STUDIO_EXECUTABLE) : options.executable)
+      executable(options.executable.empty() ? std::string(NOLK_STUDIO_EXECUTABLE) : options.executable),
+      windowInput(display.name, [this] { return x.windowBounds(window).getPosition(); }, waitUntil)
 {
     homeFolder.createDirectory();
     if (options.withJack)
@@ -135,7 +137,7 @@ juce::File ApplicationUnderTest::seedPackage(domain::ProjectModel model, const j
     return package;
 }
 
-bool ApplicationUnderTest::start()
+bool ApplicationUnderTest::startUntilMapped()
 {
     auto environment = applicationEnvironment(homeFolder, display.name);
     if (jackServer != nullptr)
@@ -146,26 +148,18 @@ bool ApplicationUnderTest::start()
         return false;
     window = x.waitForViewableWindow("Nolk Studio", 120s);
     if (window == 0)
-    {
         describeMissingWindow(*application, homeFolder);
-        return false;
-    }
-    return waitUntil([&] { return findContent(x.capture(window)); }, 60s);
+    return window != 0;
+}
+
+bool ApplicationUnderTest::start()
+{
+    return startUntilMapped() && waitUntil([&] { return findContent(x.capture(window)); }, 60s);
 }
 
 bool ApplicationUnderTest::restartUnderACard()
 {
-    auto environment = applicationEnvironment(homeFolder, display.name);
-    if (jackServer != nullptr)
-        environment.push_back(jackServer->environmentEntry());
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    application = std::make_unique<ChildProcess>(std::vector<std::string> { executable }, environment);
-    if (!application->isStarted())
-        return false;
-    window = x.waitForViewableWindow("Nolk Studio", 120s);
-    if (window == 0)
-        describeMissingWindow(*application, homeFolder);
-    return window != 0 && !contentArea.isEmpty();
+    return startUntilMapped() && !contentArea.isEmpty();
 }
 
 juce::StringArray ApplicationUnderTest::audioDeviceLogLines() const
@@ -203,9 +197,11 @@ bool ApplicationUnderTest::resizeWindow(int width, int height)
     const auto id = std::to_string(window);
     if (!xdotool({ "windowmove", id, "0", "0" }) || !xdotool({ "windowsize", id, std::to_string(width), std::to_string(height) }))
         return false;
+    // The content is read from a frame that has settled at the new size: a frame the application
+    // is still laying out can show its header elsewhere, and the content found there would be off.
     return waitUntil(
         [&] {
-            const auto shot = capture();
+            const auto shot = settledCapture({}, 100ms);
             const auto found = findApplicationContent(shot);
             if (shot.getWidth() != width || !found)
                 return false;
@@ -296,42 +292,48 @@ juce::Image ApplicationUnderTest::screenshot(const juce::String& artifactName) c
     return shot;
 }
 
-bool ApplicationUnderTest::xdotool(const std::vector<std::string>& arguments) const
+bool ApplicationUnderTest::clickAndWaitForChange(juce::Point<int> at, juce::Rectangle<int> area, int button) const
 {
-    return runXdotool(display.name, arguments) == 0;
-}
-
-bool ApplicationUnderTest::moveTo(juce::Point<int> inWindow) const
-{
-    const auto screen = x.windowBounds(window).getPosition() + inWindow;
-    return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
-}
-
-bool ApplicationUnderTest::click(juce::Point<int> inWindow) const
-{
-    return moveTo(inWindow) && xdotool({ "click", "1" });
-}
-
-bool ApplicationUnderTest::clickUntil(juce::Point<int> inWindow, const std::function<bool()>& done) const
-{
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        if (!click(inWindow))
-            return false;
-        if (waitUntil(done, 20s))
-            return true;
-    }
-    return false;
+    const auto before = capture().getClippedImage(area).createCopy();
+    return click(at, button) && waitUntil([&] { return !sameImage(capture().getClippedImage(area), before); }, 30s);
 }
 
 bool ApplicationUnderTest::saveWithCtrlS(const std::function<bool()>& done) const
 {
-    if (!xdotool({ "windowfocus", "--sync", std::to_string(window) }) || !xdotool({ "key", "ctrl+s" }))
+    if (!pressInMainWindow("ctrl+s"))
         return false;
     waitUntil(done, 5s);
+    return pressReturnUntil(done);
+}
+
+bool ApplicationUnderTest::saveInPlace(const juce::File& package) const
+{
+    const auto before = saveMark(package);
+    return pressInMainWindow("ctrl+s") && waitUntil([&] {
+        const auto now = saveMark(package);
+        return now != 0 && now != before;
+    }, 30s);
+}
+
+bool ApplicationUnderTest::saveFromFileMenu(const std::function<bool()>& done) const
+{
+    const auto menus = menuBar();
+    const auto [fileMenu, rows] = menus.openMenu(0, 10);
+    if (rows.size() != 10 || !menus.choose(fileMenu, rows[4]))
+    {
+        ADD_FAILURE() << "File > Save was not chosen";
+        return false;
+    }
+    return pressReturnUntil(done);
+}
+
+bool ApplicationUnderTest::pressReturnUntil(const std::function<bool()>& done) const
+{
+    if (!windowInput.focusWindow(window))
+        return false;
     for (int attempt = 0; attempt < 30 && !done(); ++attempt)
     {
-        xdotool({ "key", "Return" });
+        windowInput.key("Return");
         waitUntil(done, 2s);
     }
     return done();
@@ -339,7 +341,7 @@ bool ApplicationUnderTest::saveWithCtrlS(const std::function<bool()>& done) cons
 
 bool ApplicationUnderTest::loadRecent(int index)
 {
-    return ApplicationMenuDriver(x, display.name, window).loadRecentProject(index, "load-recent-open.png");
+    return menuBar().loadRecentProject(index, "load-recent-open.png");
 }
 
 } // namespace nolk::test

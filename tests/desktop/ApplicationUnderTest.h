@@ -10,6 +10,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/support/XServerInput.h"
 
 #include "domain/ProjectModel.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
@@ -83,6 +84,9 @@ public:
     // whose window opens under a full-window card (the crash recovery one) waits only for the
     // window and keeps the controller's area found at the first start.
     bool start();
+    // Starts the executable and waits only for its main window to be mapped, for a test that
+    // waits for a first paint of its own (a header in a stored colour, say).
+    bool startUntilMapped();
     bool restartUnderACard();
     // Ends the application with SIGKILL, as a crash would; whether it ended.
     bool kill();
@@ -95,6 +99,9 @@ public:
     // still runs.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
+    // The main window's menu bar, once the window shows.
+    ApplicationMenuDriver menuBar() const { return { x, display.name, window }; }
+
     // File > Load Recent: points at the row, waits for its list and clicks the list's row
     // `index` (the most recently changed package first).
     bool loadRecent(int index = 0);
@@ -102,6 +109,23 @@ public:
     // Ctrl+S in the main window, then Return (accepting the name a first save offers) until
     // `done` holds; whether it did.
     bool saveWithCtrlS(const std::function<bool()>& done) const;
+    // Ctrl+S on a project saved before, which saves in place without asking; whether the
+    // package was saved again.
+    bool saveInPlace(const juce::File& package) const;
+    // What tells one save of a package from the next: its project.json's file id, new with every
+    // save, which replaces the whole folder (file times here count whole seconds); 0 while the
+    // folder is being replaced.
+    static juce::uint64 saveMark(const juce::File& package)
+    {
+        return package.getChildFile("project.json").getFileIdentifier();
+    }
+    // File > Save, then Return (for the name a first save asks for) until `done` holds; whether
+    // it did.
+    bool saveFromFileMenu(const std::function<bool()>& done) const;
+    // Gives the main window the keyboard focus (no window manager runs here to hand it back once a
+    // menu has gone) and presses Return until `done` holds: the application takes the focus
+    // change a moment later. Whether it held.
+    bool pressReturnUntil(const std::function<bool()>& done) const;
 
     // Moves the window to the screen's top-left corner and gives it this size; whether it took
     // the size, its content found again there (`content()` and `padsPageLayout()` follow).
@@ -115,14 +139,34 @@ public:
     std::array<juce::Rectangle<int>, 16> padGridCells() const;
 
     juce::Image capture() const { return x.capture(window); }
+    // A capture once `area` (the whole window when empty) has stopped changing.
+    juce::Image settledCapture(juce::Rectangle<int> area = {},
+                               std::chrono::milliseconds apart = std::chrono::milliseconds(50)) const
+    {
+        return x.settledCapture(window, area, apart);
+    }
     // Captures the window and keeps it under the test-artifacts folder.
     juce::Image screenshot(const juce::String& artifactName) const;
 
-    bool xdotool(const std::vector<std::string>& arguments) const;
-    bool moveTo(juce::Point<int> inWindow) const;
-    bool click(juce::Point<int> inWindow) const;
+    // Real pointer and key input at points in the main window's coordinates; the most used of it
+    // is at hand here too.
+    const XServerInput& input() const noexcept { return windowInput; }
+    bool xdotool(const std::vector<std::string>& arguments) const { return windowInput.xdotool(arguments); }
+    bool moveTo(juce::Point<int> inWindow) const { return windowInput.moveTo(inWindow); }
+    bool click(juce::Point<int> inWindow, int button = 1) const { return windowInput.click(inWindow, button); }
+    // Gives the main window the keyboard focus and presses the keys ("ctrl+z").
+    bool pressInMainWindow(const std::string& keys) const
+    {
+        return windowInput.focusWindow(window) && windowInput.key(keys);
+    }
+    // Clicks and waits until `area` of the window looks different from before the click: the
+    // application has answered it. Whether it did.
+    bool clickAndWaitForChange(juce::Point<int> at, juce::Rectangle<int> area, int button = 1) const;
     // Clicks and, while `done` does not hold, clicks again: a loaded machine may miss a click.
-    bool clickUntil(juce::Point<int> inWindow, const std::function<bool()>& done) const;
+    bool clickUntil(juce::Point<int> inWindow, const std::function<bool()>& done) const
+    {
+        return windowInput.clickUntil(inWindow, done);
+    }
 
 private:
     bool findContent(const juce::Image& shot);
@@ -139,6 +183,7 @@ private:
     std::string executable;
     std::unique_ptr<ChildProcess> application;
     Window window = 0;
+    XServerInput windowInput;
     juce::Rectangle<int> contentArea;
 };
 

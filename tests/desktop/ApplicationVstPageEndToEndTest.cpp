@@ -83,31 +83,12 @@ protected:
     SettingsDialogOnScreen dialog() const { return SettingsDialogOnScreen(app.content()); }
     VstPageOnScreen page() const { return VstPageOnScreen(dialog().pageArea); }
 
-    bool panelShows() const
-    {
-        const auto panel = dialog().panel;
-        return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == darkPanel;
-    }
+    bool panelShows() const { return dialog().shownIn(app.capture(), darkPanel); }
 
     // The gear, then the VST tab until its underline shows.
-    void openVstPage() const
-    {
-        ASSERT_TRUE(app.clickUntil(dialog().gear, [this] { return panelShows(); })) << "the settings dialog did not open";
-        const auto underline = dialog().tab(vstTab);
-        const auto underlinePixel = [&] {
-            return app.capture().getPixelAt(underline.getCentreX(), underline.getBottom() - 2);
-        };
-        const auto before = underlinePixel();
-        ASSERT_TRUE(app.clickUntil(underline.getCentre(), [&] { return underlinePixel() != before; }))
-            << "the VST page did not show";
-    }
+    void openVstPage() const { ASSERT_TRUE(dialog().openOn(app, vstTab, darkPanel)) << "the VST page did not show"; }
 
-    void closeDialog() const
-    {
-        const auto inner = dialog().panel.reduced(16);
-        ASSERT_TRUE(app.clickUntil({ inner.getRight() - 20, inner.getY() + 20 }, [this] { return !panelShows(); }))
-            << "the settings dialog did not close";
-    }
+    void closeDialog() const { ASSERT_TRUE(dialog().close(app, darkPanel)) << "the settings dialog did not close"; }
 
     // Rows of the plug-in list that show (a row's background across most of it).
     int pluginRowsShown(const juce::Image& shot) const
@@ -167,7 +148,7 @@ protected:
             << "the VST section did not open";
         const auto shot = app.screenshot(screenshotName);
         const auto rowBackground = countNear(shot, firstRow.reduced(4), role(Role::inactiveControlBackground), 3);
-        EXPECT_TRUE(app.xdotool({ "key", "Escape" }));
+        EXPECT_TRUE(app.input().key("Escape"));
         EXPECT_TRUE(waitUntil([&] { return !chooserShows(); }, 30s)) << "the chooser stayed";
         return rowBackground > firstRow.getWidth() * firstRow.getHeight() / 2;
     }

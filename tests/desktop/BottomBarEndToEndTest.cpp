@@ -1,11 +1,9 @@
 // The real application on a private virtual X display with a JACK server of its own: the mode
 // bar and transport footer as they paint, PLAY and STOP clicked, a page chosen, the
 // lower-workspace toggle's menu, and the KEYBOARD panel lighting a key while Q is held.
-#include "DesktopTestProcesses.h"
-#include "JackTestServer.h"
-#include "ScreenshotBrightRuns.h"
 #include "ApplicationSettingsFile.h"
-#include "tests/support/BuildPaths.h"
+#include "ApplicationUnderTest.h"
+#include "ScreenshotBrightRuns.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
@@ -14,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <thread>
 
 namespace
@@ -61,18 +58,15 @@ class BottomBarEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack.isRunning()) << jack.problem();
-        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(x) << "cannot connect to the virtual display";
-        ASSERT_TRUE(home.createDirectory());
-        auto environment = applicationEnvironment(home, display.name);
-        environment.push_back(jack.environmentEntry());
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
-        window = x.waitForViewableWindow("Nolk Studio", 120s);
-        ASSERT_NE(window, 0u) << "the main window was never mapped";
+        ASSERT_EQ(app.problem(), "");
+        ASSERT_NO_FATAL_FAILURE(seedSettings());
+        ASSERT_TRUE(app.startUntilMapped()) << "the main window was never mapped";
+        window = app.mainWindow();
         ASSERT_TRUE(waitUntil([&] { return findModeBar(); }, 60s)) << "no mode bar was painted";
     }
+
+    // What the application's home holds before it starts.
+    virtual void seedSettings() {}
 
     // The mode bar is the body-coloured band under a one-pixel border row, at the bottom.
     bool findModeBar()
@@ -120,24 +114,13 @@ protected:
         return pixel(x.capture(window), { cell.getCentreX(), cell.getBottom() - 2 }) == litUnderline;
     }
 
-    bool click(juce::Point<int> at, int button = 1) const
-    {
-        const auto origin = x.windowBounds(window).getPosition();
-        return runXdotool(display.name, { "mousemove", std::to_string(origin.x + at.x), std::to_string(origin.y + at.y),
-                                          "click", std::to_string(button) })
-               == 0;
-    }
-
-    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
-
-    JackTestServer jack;
-    VirtualDisplay display { "1440x900x24" };
-    XConnection x { display.name };
-    TemporaryFolder folder;
-    juce::File home = folder.file("home");
-    std::unique_ptr<ChildProcess> application;
-    // Set before SetUp: more for the application's environment.
-    std::vector<std::string> extraEnvironment;
+    // Where the application's temporary files go.
+    TemporaryFolder temporary;
+    ApplicationUnderTest app { { .screen = "1440x900x24",
+                                 .withJack = true,
+                                 .environment = { "TMPDIR=" + temporary.folder().getFullPathName().toStdString() } } };
+    const XConnection& x = app.connection();
+    const juce::File& home = app.home();
     Window window = 0;
     Box modeBar;
     nolk::ui::DesktopWorkspaceLayoutMetrics metrics;
@@ -148,9 +131,9 @@ TEST_F(BottomBarEndToEndTest, TransportClicksPagesAndTheToggleMenu)
     EXPECT_TRUE(underlineLit(0)) << "STOP is lit while stopped";
     EXPECT_FALSE(underlineLit(1));
 
-    ASSERT_TRUE(click(transportCell(1).getCentre()));
+    ASSERT_TRUE(app.click(transportCell(1).getCentre()));
     EXPECT_TRUE(waitUntil([&] { return underlineLit(1) && ! underlineLit(0); }, 60s)) << "PLAY lights, STOP goes out";
-    ASSERT_TRUE(click(transportCell(0).getCentre()));
+    ASSERT_TRUE(app.click(transportCell(0).getCentre()));
     EXPECT_TRUE(waitUntil([&] { return underlineLit(0) && ! underlineLit(1); }, 60s)) << "STOP lights again";
 
     const juce::Point<int> lowerPane { modeBar.getCentreX(), modeBar.getY() - 40 };
@@ -158,14 +141,14 @@ TEST_F(BottomBarEndToEndTest, TransportClicksPagesAndTheToggleMenu)
     auto image = x.capture(window);
     EXPECT_EQ(pixel(image, lowerPane), lowerWorkspaceBackground) << "PADS shows first";
     EXPECT_FALSE(containsColour(image, steps, litUnderline));
-    ASSERT_TRUE(click(steps.getCentre()));
+    ASSERT_TRUE(app.click(steps.getCentre()));
     EXPECT_TRUE(waitUntil([&] { return containsColour(x.capture(window), steps, litUnderline); }, 60s))
         << "STEPS is marked selected";
     saveTestArtifact(x.capture(window), "bottom-bar-steps.png");
 
     // The menu opens above the toggle, right edges aligned: two rows of text.
     const auto toggle = metrics.workspaceToggle.translated(modeBar.getX(), modeBar.getY() - metrics.modeBar.getY());
-    ASSERT_TRUE(click(toggle.getCentre(), 3));
+    ASSERT_TRUE(app.click(toggle.getCentre(), 3));
     const Box menuArea { toggle.getRight() - 150, modeBar.getY() - 140, 150, 134 };
     std::vector<BrightRun> rows;
     EXPECT_TRUE(waitUntil(
@@ -182,7 +165,7 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
 {
     const auto keyboardButton = Box(modeBar.getX() + 12, modeBar.getY(), metrics.pageButtons[0].getWidth(),
                                     modeBar.getHeight());
-    ASSERT_TRUE(click(keyboardButton.getCentre()));
+    ASSERT_TRUE(app.click(keyboardButton.getCentre()));
 
     // Below the window's menu bar the first white key's lower part is free of black keys and of
     // its label.
@@ -205,12 +188,12 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
         60s))
         << "the panel never showed";
 
-    ASSERT_TRUE(xdotool({ "keydown", "q" }));
+    ASSERT_TRUE(app.input().keyDown("q"));
     EXPECT_TRUE(waitUntil([&] { return pixel(x.capture(window), firstKey) == litUnderline; }, 60s))
         << "Q lights its key in the accent colour; " << firstKey.toString() << " shows "
         << juce::String::toHexString(pixel(x.capture(window), firstKey));
     saveTestArtifact(x.capture(window), "keyboard-panel-q.png");
-    ASSERT_TRUE(xdotool({ "keyup", "q" }));
+    ASSERT_TRUE(app.input().keyUp("q"));
     EXPECT_TRUE(waitUntil([&] { return pixel(x.capture(window), firstKey) == whiteKey; }, 60s));
 }
 
@@ -220,14 +203,11 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
 class DetachedWorkspaceEndToEndTest : public BottomBarEndToEndTest
 {
 protected:
-    void SetUp() override
+    void seedSettings() override
     {
-        ASSERT_TRUE(temporary.createDirectory());
-        extraEnvironment = { "TMPDIR=" + temporary.getFullPathName().toStdString() };
         // Clear of the main window's bottom bar, which the base finds first.
         ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.detached", true));
         ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.detachedBounds", "440,0,1000,560"));
-        BottomBarEndToEndTest::SetUp();
     }
 
     bool keyboardPanelShown() const
@@ -239,8 +219,6 @@ protected:
                     return true;
         return false;
     }
-
-    juce::File temporary = folder.file("tmp");
 };
 
 TEST_F(DetachedWorkspaceEndToEndTest, TheWorkspaceWindowAttachesAndTheKeysReachTheController)
@@ -252,30 +230,29 @@ TEST_F(DetachedWorkspaceEndToEndTest, TheWorkspaceWindowAttachesAndTheKeysReachT
     saveTestArtifact(x.capture(workspace), "detached-workspace-window.png");
 
     // Its header's close button, the first of the three window controls.
-    ASSERT_TRUE(xdotool({ "mousemove", "470", "24", "click", "1" }));
+    ASSERT_TRUE(XServerInput(app.displayName()).click({ 470, 24 }));
     EXPECT_TRUE(waitUntil([&] { return x.findViewableWindow("Nolk Studio Workspace") == 0; }, 60s))
         << "the close button attaches the workspace";
     EXPECT_TRUE(waitUntil([&] { return storedApplicationSetting(home, "desktop.workspace.detached") == "0"; }, 60s));
     EXPECT_EQ(storedApplicationSetting(home, "desktop.workspace.detachedBounds"), "440,0,1000,560");
     saveTestArtifact(x.capture(window), "detached-workspace-attached.png");
 
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(window) }));
+    ASSERT_TRUE(app.input().focusWindow(window));
     ASSERT_FALSE(keyboardPanelShown());
-    ASSERT_TRUE(xdotool({ "key", "Tab" }));
+    ASSERT_TRUE(app.input().key("Tab"));
     EXPECT_TRUE(waitUntil([&] { return keyboardPanelShown(); }, 60s)) << "Tab opens the KEYBOARD panel";
     saveTestArtifact(x.capture(window), "detached-workspace-keyboard-panel.png");
-    // Well past the guard against a bouncing key.
+    // Real time well past the guard against a bouncing key, which nothing on screen shows.
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(xdotool({ "key", "Tab" }));
+    ASSERT_TRUE(app.input().key("Tab"));
     EXPECT_TRUE(waitUntil([&] { return ! keyboardPanelShown(); }, 60s)) << "a second Tab closes it";
 
     ASSERT_FALSE(underlineLit(1));
-    ASSERT_TRUE(xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
     EXPECT_TRUE(waitUntil([&] { return underlineLit(1); }, 60s)) << "Space lights PLAY";
 
-    application->signal(SIGINT);
-    EXPECT_EQ(application->waitForExit(120s), std::optional<int>(0));
-    EXPECT_TRUE(temporary.findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty())
+    EXPECT_EQ(app.interrupt(120s), std::optional<int>(0));
+    EXPECT_TRUE(temporary.folder().findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty())
         << "no drag-out file is left";
 }
 

@@ -63,7 +63,7 @@ protected:
     {
         ASSERT_TRUE(target.isShowing()) << target.getName();
         input.advanceTime(5000);
-        input.click(window.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat());
+        input.click(target);
         InProcessGuiTest::pumpPendingMessages();
     }
 
@@ -122,6 +122,7 @@ TEST_F(DesktopControllerDiagnosticsTest, AfterAKillTheCardsButtonsCopyExportOpen
     for (auto* button : { &card().exportSupportBundleButton, &card().openLogsButton, &card().copyReportIdButton,
                           &card().startSafeModeButton })
         button->triggerClick();
+    // Real time for the work the buttons must not start: nothing shows that none started.
     InProcessGuiTest::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(revealed.size(), 2);
     EXPECT_EQ(diagnostics.supportBundleFiles().size(), 1);
@@ -138,6 +139,7 @@ TEST_F(DesktopControllerDiagnosticsTest, AfterACleanExitTheCardNeverOpens)
     }
     diagnostics.start(startupInfo);
     startController();
+    // Real time in which a card that opened would show: nothing shows that none will.
     InProcessGuiTest::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
 
     EXPECT_FALSE(card().isVisible());

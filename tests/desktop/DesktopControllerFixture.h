@@ -64,4 +64,18 @@ protected:
     CapturingLogger log;
 };
 
+// The fixture's settings, folders, log and controllers, for a test of another base that owns a
+// display (an InProcessGuiTest) and builds the controller inside it.
+class DesktopControllerParts final : public DesktopControllerFixture
+{
+public:
+    void TestBody() override {}
+    using DesktopControllerFixture::folder;
+    using DesktopControllerFixture::log;
+    using DesktopControllerFixture::makeController;
+    using DesktopControllerFixture::makeControllerWithSystemDevices;
+    using DesktopControllerFixture::readBack;
+    using DesktopControllerFixture::settings;
+};
+
 } // namespace nolk::test

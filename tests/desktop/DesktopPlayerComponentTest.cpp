@@ -169,7 +169,8 @@ TEST_F(DesktopPlayerComponentTest, TheEditMenuUndoesThroughTheUndoService)
     };
     bool applied = true;
     auto& undoService = Access::core(*controller).undoService;
-    ASSERT_TRUE(undoService.recordAlreadyPerformed(std::make_unique<Toggle>(applied), "Change PAD 01", true));
+    ASSERT_TRUE(undoService.recordAlreadyPerformed(std::make_unique<Toggle>(applied), "Change PAD 01",
+                                                   DesktopUndoRedoService::asNewStep));
 
     EXPECT_EQ(menuRefreshes, 1) << "the hook set after construction is reached";
     EXPECT_EQ(view.lastUndoHistory, (std::vector<juce::String> { "Change PAD 01" }));

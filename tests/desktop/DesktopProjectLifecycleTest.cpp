@@ -70,7 +70,8 @@ protected:
         };
         ASSERT_TRUE(session().renamePadTrack(padId(1, 1), padName));
         ASSERT_TRUE(session().isDirty());
-        ASSERT_TRUE(undo().recordAlreadyPerformed(std::make_unique<Rename>(), "Rename pad", true));
+        ASSERT_TRUE(undo().recordAlreadyPerformed(std::make_unique<Rename>(), "Rename pad",
+                                                  DesktopUndoRedoService::asNewStep));
     }
 
     juce::String padName() { return juce::String(session().findPadTrack(padId(1, 1))->name()); }

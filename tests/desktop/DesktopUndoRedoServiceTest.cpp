@@ -61,13 +61,15 @@ protected:
     bool step(const juce::String& name)
     {
         const int before = value++;
-        return service.recordAlreadyPerformed(std::make_unique<ValueEdit>(value, before, value), name, true);
+        return service.recordAlreadyPerformed(std::make_unique<ValueEdit>(value, before, value), name,
+                                              DesktopUndoRedoService::asNewStep);
     }
     // Applies value + 1 into the open step.
     bool extend(const juce::String& name)
     {
         const int before = value++;
-        return service.recordAlreadyPerformed(std::make_unique<ValueEdit>(value, before, value), name, false);
+        return service.recordAlreadyPerformed(std::make_unique<ValueEdit>(value, before, value), name,
+                                              DesktopUndoRedoService::intoOpenStep);
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -208,7 +210,8 @@ TEST_F(DesktopUndoRedoServiceTest, RecordingOffTheMessageThreadIsRefused)
     bool destroyed = false;
     bool recorded = true;
     std::thread worker([&] {
-        recorded = service.recordAlreadyPerformed(std::make_unique<ValueEdit>(value, 0, 1, &destroyed), "Worker", true);
+        recorded = service.recordAlreadyPerformed(std::make_unique<ValueEdit>(value, 0, 1, &destroyed), "Worker",
+                                                  DesktopUndoRedoService::asNewStep);
     });
     worker.join();
 
@@ -218,7 +221,7 @@ TEST_F(DesktopUndoRedoServiceTest, RecordingOffTheMessageThreadIsRefused)
     EXPECT_TRUE(service.visibleUndoNames().empty());
     EXPECT_EQ(historyChanges, 0);
 
-    EXPECT_FALSE(service.recordAlreadyPerformed(nullptr, "Empty", true));
+    EXPECT_FALSE(service.recordAlreadyPerformed(nullptr, "Empty", DesktopUndoRedoService::asNewStep));
 }
 
 } // namespace

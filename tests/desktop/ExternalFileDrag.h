@@ -28,7 +28,7 @@ public:
     // Starts the other program with its window at `bounds` (screen coordinates), offering `files`.
     ExternalFileDrag(const ApplicationUnderTest& application, const std::vector<juce::File>& files,
                      juce::Rectangle<int> bounds)
-        : app(application), source(bounds)
+        : app(application), screen(application.displayName()), source(bounds)
     {
         std::vector<std::string> arguments { NOLK_FILE_DRAG_SOURCE };
         for (const auto& file : files)
@@ -59,33 +59,25 @@ public:
             if (attempt > 0)
             {
                 // Nothing was dragged yet: the release is a click in the other program's window.
-                mouse("mouseup");
+                screen.release();
                 pause(1000ms);
             }
-            if (!moveTo(centre))
+            if (!screen.moveTo(centre))
                 return false;
             pause(200ms);
-            mouse("mousedown");
-            for (int step = 1; step <= 5; ++step)
-            {
-                pause(60ms * (attempt + 1));
-                moveTo(centre - juce::Point<int> { 6 * step, 0 });
-            }
+            screen.press();
+            screen.glide(centre, centre - juce::Point<int> { 30, 0 }, 5, 60ms * (attempt + 1));
             dragging = waitUntil([&] { return colour() == running; }, 10s);
         }
         if (!dragging)
             return false;
-        for (int step = 1; step <= 12; ++step)
-        {
-            pause(60ms);
-            moveTo(start + (target - start) * step / 12);
-        }
+        screen.glide(start, target, 12, 60ms);
         int nudge = 0;
         return waitUntil(
             [&] {
                 if (hovering())
                     return true;
-                moveTo(target + juce::Point<int> { ++nudge % 2 == 0 ? 1 : 2, 0 });
+                screen.moveTo(target + juce::Point<int> { ++nudge % 2 == 0 ? 1 : 2, 0 });
                 pause(400ms);
                 return hovering();
             },
@@ -96,7 +88,7 @@ public:
     bool release() const
     {
         using namespace std::chrono_literals;
-        return mouse("mouseup") && waitUntil([&] { return colour() == ended; }, 30s);
+        return screen.release() && waitUntil([&] { return colour() == ended; }, 30s);
     }
 
     // Where the other program's drag stands, for a failure message.
@@ -117,6 +109,8 @@ private:
     static constexpr juce::uint32 ready = 0xff3060c0u, running = 0xff30c060u, ended = 0xffc0a030u,
                                   refused = 0xffc03030u;
 
+    // Real time between the moves, as a hand leaves: nothing shows when the other program has
+    // sent the last one on.
     static void pause(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
     juce::uint32 colour() const
@@ -124,14 +118,9 @@ private:
         return app.connection().captureScreen(source).getPixelAt(source.getWidth() / 2, source.getHeight() / 2).getARGB();
     }
 
-    bool moveTo(juce::Point<int> screen) const
-    {
-        return app.xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
-    }
-
-    bool mouse(const char* action) const { return app.xdotool({ action, "1" }); }
-
     const ApplicationUnderTest& app;
+    // The other program's window and the target are given in the screen's coordinates.
+    XServerInput screen;
     juce::Rectangle<int> source;
     std::unique_ptr<ChildProcess> process;
 };

@@ -32,8 +32,8 @@ protected:
     void TearDown() override
     {
         // Released held keys and buttons, whatever a test left.
-        InProcessGuiTest::xdotool({ "keyup", "shift" });
-        InProcessGuiTest::xdotool({ "mouseup", "1" });
+        InProcessGuiTest::screenInput().keyUp("shift");
+        InProcessGuiTest::screenInput().release();
     }
 
     ExternalPluginLoadResult openInsert(const std::string& effectId, bool bypassed = false,
@@ -198,11 +198,11 @@ TEST_F(ExternalPluginEditorWindowsTest, AnAudioDragHoldKeepsEveryWindowUntilTheT
 TEST_F(ExternalPluginEditorWindowsTest, ShiftWithAMouseButtonHeldClosesNothing)
 {
     ASSERT_EQ(openInsert("fx-1"), windowReady);
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "keydown", "shift" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().keyDown("shift"));
     ASSERT_TRUE(InProcessGuiTest::passPointerOver(windowOf("fx-1")->getScreenBounds().getCentre().withY(windowOf("fx-1")->getScreenY() + 20)));
     // Away from every window, so that the press lands on none of them.
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", "1", "1" }));
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().moveTo({ 1, 1 }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().press());
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([] {
         const auto held = juce::ModifierKeys::getCurrentModifiersRealtime();
         return held.isShiftDown() && held.isLeftButtonDown();
@@ -210,7 +210,7 @@ TEST_F(ExternalPluginEditorWindowsTest, ShiftWithAMouseButtonHeldClosesNothing)
     ASSERT_EQ(openInsert("fx-2"), windowReady);
     EXPECT_EQ(openEffectIds(), (std::vector<std::string> { "fx-1", "fx-2" }));
 
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().release());
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([] { return ! juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); }));
     ASSERT_EQ(openInsert("fx-3"), windowReady);
     EXPECT_EQ(openEffectIds(), std::vector<std::string> { "fx-3" });

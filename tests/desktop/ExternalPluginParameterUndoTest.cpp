@@ -22,7 +22,7 @@ protected:
     ExternalPluginParameterUndoTest()
     {
         host.setUndoableActionRecordedCallback([this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
-            undo.recordAlreadyPerformed(std::move(action), name, true);
+            undo.recordAlreadyPerformed(std::move(action), name, DesktopUndoRedoService::asNewStep);
         });
         host.setPluginProblemCallback([this](std::string effectId, ExternalPluginLoadResult result) {
             problems.push_back(effectId + ": " + result.message.toStdString());

@@ -4,14 +4,10 @@
 // off the screen, stored theme colours paint the window, and the lower workspace
 // shows the stored page from the start.
 #include "ApplicationSettingsFile.h"
-#include "DesktopTestProcesses.h"
-#include "tests/support/BuildPaths.h"
+#include "ApplicationUnderTest.h"
 #include "tests/support/XDisplayInspection.h"
-#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace
 {
@@ -24,45 +20,16 @@ constexpr const char* migratedKey = "desktop.window.customChromeHeightAdjusted";
 class MainWindowEndToEndTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        display = std::make_unique<VirtualDisplay>("1440x900x24");
-        x = std::make_unique<XConnection>(display->name);
-    }
+    void SetUp() override { ASSERT_EQ(app.problem(), ""); }
 
-    static void TearDownTestSuite()
-    {
-        x.reset();
-        display.reset();
-    }
+    // Starts the application and waits for its main window.
+    Window start() { return app.startUntilMapped() ? app.mainWindow() : 0; }
 
-    void SetUp() override
-    {
-        ASSERT_FALSE(display->name.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(*x) << "cannot connect to the virtual display";
-        ASSERT_TRUE(home.createDirectory());
-    }
-
-    // Starts the application and waits for its main window (generously: a busy
-    // machine can start it slowly).
-    Window start()
-    {
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
-                                                     applicationEnvironment(home, display->name));
-        return x->waitForViewableWindow("Nolk Studio", 120s);
-    }
-
-    std::optional<int> quit()
-    {
-        application->signal(SIGTERM);
-        return application->waitForExit(120s);
-    }
+    std::optional<int> quit() { return app.stop(); }
 
     bool moveWindow(Window window, int left, int top) const
     {
-        return runXdotool(display->name,
-                          { "windowmove", std::to_string(window), std::to_string(left), std::to_string(top) })
-               == 0;
+        return app.xdotool({ "windowmove", std::to_string(window), std::to_string(left), std::to_string(top) });
     }
 
     // Captures the window until the pixel has the colour, and keeps the last capture.
@@ -70,7 +37,7 @@ protected:
     {
         return waitUntil(
             [&] {
-                shot = x->capture(window);
+                shot = x.capture(window);
                 return shot.isValid() && shot.getPixelAt(pixel.x, pixel.y).getARGB() == colour;
             },
             60s);
@@ -81,11 +48,9 @@ protected:
         return waitUntil([&] { return storedApplicationSetting(home, boundsKey) == text; }, 60s);
     }
 
-    static inline std::unique_ptr<VirtualDisplay> display;
-    static inline std::unique_ptr<XConnection> x;
-    TemporaryFolder folder;
-    juce::File home = folder.file("home");
-    std::unique_ptr<ChildProcess> application;
+    ApplicationUnderTest app { { .screen = "1440x900x24" } };
+    const XConnection& x = app.connection();
+    const juce::File& home = app.home();
 };
 
 TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
@@ -93,15 +58,15 @@ TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
     ASSERT_TRUE(seedApplicationSetting(home, boundsKey, "100,100,1000,700"));
     auto window = start();
     ASSERT_NE(window, 0u) << "the main window was never mapped";
-    EXPECT_EQ(x->windowBounds(window), juce::Rectangle<int>(100, 100, 1000, 728)) << "28 pixels of room below";
+    EXPECT_EQ(x.windowBounds(window), juce::Rectangle<int>(100, 100, 1000, 728)) << "28 pixels of room below";
     EXPECT_EQ(storedApplicationSetting(home, migratedKey), "1");
     EXPECT_EQ(storedApplicationSetting(home, boundsKey), "100,100,1000,728");
 
     // Opaque with square corners: on the screen, each corner of the window is
     // its frame's edge colour, whatever lies behind it.
     // (The window has painted once the SONG page's toolbar strip shows.)
-    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 110).getARGB() == 0xFF10181Du; }, 60s));
-    const auto screen = x->captureScreen({ 90, 90, 1020, 748 });
+    ASSERT_TRUE(waitUntil([&] { return x.capture(window).getPixelAt(500, 110).getARGB() == 0xFF10181Du; }, 60s));
+    const auto screen = x.captureScreen({ 90, 90, 1020, 748 });
     saveTestArtifact(screen, "main-window-placed.png");
     const auto edge = screen.getPixelAt(510, 10).getARGB();
     for (const auto corner : { juce::Point<int>(10, 10), { 1009, 10 }, { 10, 737 }, { 1009, 737 } })
@@ -110,7 +75,7 @@ TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
 
     window = start();
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(x->windowBounds(window), juce::Rectangle<int>(100, 100, 1000, 728)) << "the next start grows nothing";
+    EXPECT_EQ(x.windowBounds(window), juce::Rectangle<int>(100, 100, 1000, 728)) << "the next start grows nothing";
 
     ASSERT_TRUE(moveWindow(window, 200, 150));
     EXPECT_TRUE(waitForStoredBounds("200,150,1000,728")) << "a move is written at once";
@@ -118,12 +83,12 @@ TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
     // Partly off the screen: nothing is written. A click on the File menu
     // follows the move, and once its menu is up the move has been handled.
     ASSERT_TRUE(moveWindow(window, 1000, 150));
-    ASSERT_TRUE(waitUntil([&] { return x->windowBounds(window).getX() == 1000; }, 60s));
-    ASSERT_EQ(runXdotool(display->name, { "mousemove", "1028", "165", "click", "1" }), 0);
-    const auto menu = x->waitForViewableWindow("menu", 60s);
+    ASSERT_TRUE(waitUntil([&] { return x.windowBounds(window).getX() == 1000; }, 60s));
+    ASSERT_TRUE(XServerInput(app.displayName()).click({ 1028, 165 }));
+    const auto menu = x.waitForViewableWindow("menu", 60s);
     EXPECT_NE(menu, 0u) << "the File menu did not open";
     EXPECT_EQ(storedApplicationSetting(home, boundsKey), "200,150,1000,728");
-    ASSERT_EQ(runXdotool(display->name, { "key", "Escape" }), 0);
+    ASSERT_TRUE(app.input().key("Escape"));
 
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(storedApplicationSetting(home, boundsKey), "200,150,1000,728") << "not even when it closes";
@@ -134,7 +99,7 @@ TEST_F(MainWindowEndToEndTest, UnusableStoredBoundsAreIgnored)
     ASSERT_TRUE(seedApplicationSetting(home, boundsKey, "10,20,239,160"));
     const auto window = start();
     ASSERT_NE(window, 0u) << "the main window was never mapped";
-    EXPECT_EQ(x->windowBounds(window), juce::Rectangle<int>(0, 0, 1440, 900)) << "the window fills the screen";
+    EXPECT_EQ(x.windowBounds(window), juce::Rectangle<int>(0, 0, 1440, 900)) << "the window fills the screen";
     ASSERT_EQ(quit(), 0);
     EXPECT_FALSE(hasApplicationSetting(home, migratedKey)) << "nothing was migrated";
 }
@@ -149,7 +114,7 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
     // (outside its middle line).
     juce::Image shot;
     const auto lightRowInColumn = [&] {
-        shot = x->capture(window);
+        shot = x.capture(window);
         if (!shot.isValid())
             return false;
         for (int y = 300; y < 600; ++y)

@@ -3,7 +3,7 @@
 // client sets the DARK 2 palette, the DRAW tool, clears the mutes and sets 32-bit float imports;
 // the screen, View > History, the saved project and the settings file show each. The MCP
 // dialog's OFF and ON then stop and start the server.
-#include "ApplicationMenuDriver.h"
+#include "ApplicationHistoryModal.h"
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
@@ -131,31 +131,13 @@ TEST(McpDesktopHooksEndToEndTest, AnAgentsPaletteToolMutesAndImportFormatShowAnd
     EXPECT_EQ(countNear(shot, select, juce::Colour(dark2Accent), 8), 0) << "SELECT is no longer lit";
 
     // View > History: three steps (palette, mutes, import format; the tool is no step).
-    ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    const auto historyLayout = nolk::desktop::undoHistoryModalLayout(content.getWidth(), content.getHeight());
-    const auto listArea = historyLayout.listArea + content.getPosition();
-    const auto closed = app.capture().getClippedImage(listArea).createCopy();
-    auto [viewMenu, viewRows] = menus.openMenu(2, 12);
-    ASSERT_EQ(viewRows.size(), 12u) << "the View menu";
-    ASSERT_TRUE(menus.choose(viewMenu, viewRows[10])) << "View > History";
-    ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture().getClippedImage(listArea), closed.getBounds()) > listArea.getWidth() * listArea.getHeight() / 4; }, 60s))
-        << "no HISTORY";
-    juce::Thread::sleep(500);
-    const auto historyShot = app.screenshot("mcp-hooks-history.png");
-    const auto fill = historyShot.getPixelAt(listArea.getRight() - 3, listArea.getBottom() - 3);
-    int bands = 0;
-    bool inBand = false;
-    for (int y = listArea.getY(); y < listArea.getBottom(); ++y)
-    {
-        const Box line(listArea.getX() + 20, y, listArea.getWidth() / 2, 1);
-        const bool text = countNear(historyShot, line, fill, 40) < line.getWidth();
-        bands += text && !inBand ? 1 : 0;
-        inBand = text;
-    }
-    EXPECT_EQ(bands, 3) << "HISTORY lists the import format, the mutes and Change UI palette to DARK 2";
-    ASSERT_TRUE(app.click(historyLayout.closeButton.getCentre() + content.getPosition()));
-    ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture().getClippedImage(listArea), closed.getBounds()) < listArea.getWidth() * listArea.getHeight() / 50; }, 60s))
-        << "HISTORY stayed open";
+    // The header in DARK 2's colour while the modal is closed.
+    const auto headerFill = app.capture().getPixelAt(content.getCentreX(), content.getY() + 1).getARGB();
+    ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), content, headerFill);
+    EXPECT_TRUE(history.open([](const ApplicationHistoryModal::Lines& lines) { return lines.size() == 3; }))
+        << "HISTORY lists the import format, the mutes and Change UI palette to DARK 2";
+    saveTestArtifact(history.shot, "mcp-hooks-history.png");
+    ASSERT_TRUE(history.close()) << "HISTORY stayed open";
 
     // Ctrl+S keeps the cleared mutes; the settings file keeps the import format.
     ASSERT_TRUE(app.saveWithCtrlS([&] { return mutedTracksIn(package) == 0; })) << "project.json still holds a muted track";

@@ -3,12 +3,9 @@
 // and track strips and the output section where the layout puts them, a group expanded by a
 // click on its name, a track fader drag and a master insert bypass as undo steps, meters that
 // light while the song plays and go dark after STOP, and both edits in the saved project.
-#include "ApplicationMenuDriver.h"
-#include "DesktopTestProcesses.h"
-#include "JackTestServer.h"
+#include "ApplicationHistoryModal.h"
 #include "ReverbEditorWindowChecks.h"
 #include "ScreenshotBrightRuns.h"
-#include "tests/support/BuildPaths.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
@@ -34,7 +31,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 
 namespace
 {
@@ -132,29 +128,14 @@ class MixerPageEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack.isRunning()) << jack.problem();
-        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(x) << "cannot connect to the virtual display";
-        ASSERT_TRUE(home.createDirectory());
+        ASSERT_EQ(app.problem(), "");
         ASSERT_TRUE(library.createDirectory());
         ASSERT_NO_FATAL_FAILURE(writeMixerProject(library, folder, kickWithReverb));
         ASSERT_TRUE(package.isDirectory()) << package.getFullPathName();
-
-        auto environment = applicationEnvironment(home, display.name);
-        environment.push_back(jack.environmentEntry());
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
-        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
-        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
-        ASSERT_TRUE(waitUntil([&] { return findContent(x.capture(mainWindow)); }, 60s)) << "no header was painted";
+        ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+        mainWindow = app.mainWindow();
+        content = app.content();
         locatePage();
-    }
-
-    bool findContent(const juce::Image& shot)
-    {
-        const auto found = findApplicationContent(shot);
-        if (found)
-            content = *found;
-        return found.has_value();
     }
 
     // The MIXER page covers the lower pane; its strips start 6 px inside it.
@@ -193,32 +174,11 @@ protected:
         return strip::computeRegions(stripBox, true, compact).nameBox;
     }
 
-    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
-
-    bool moveTo(juce::Point<int> inWindow) const
-    {
-        const auto screen = x.windowBounds(mainWindow).getPosition() + inWindow;
-        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
-    }
-
-    bool clickAt(juce::Point<int> inWindow, int button = 1) const
-    {
-        return moveTo(inWindow) && xdotool({ "click", std::to_string(button) });
-    }
-
-    bool focusWindow() const { return xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }); }
-
-    void loadRecent()
-    {
-        const ApplicationMenuDriver menus(x, display.name, mainWindow);
-        ASSERT_TRUE(menus.loadFirstRecentProject()) << "Load Recent opened no list";
-    }
-
     // File > Load Recent, then MIXER in the mode bar until the group and VOCALS strips show:
     // loading replaces the project asynchronously.
     void openMixerPage()
     {
-        ASSERT_NO_FATAL_FAILURE(loadRecent());
+        ASSERT_TRUE(app.menuBar().loadFirstRecentProject()) << "Load Recent opened no list";
         const Box mixerButton(modeBar.getX() + metrics.pageButtons[5].getX(), modeBar.getY(),
                               metrics.pageButtons[5].getWidth(), modeBar.getHeight());
         const auto readoutShown = [&](Box stripBox) {
@@ -226,7 +186,7 @@ protected:
         };
         ASSERT_TRUE(waitUntil(
             [&] {
-                clickAt(mixerButton.getCentre());
+                app.click(mixerButton.getCentre());
                 return readoutShown(dynamicStrip(0, 2)) && readoutShown(dynamicStrip(1, 2));
             },
             90s))
@@ -236,41 +196,15 @@ protected:
     // View > History, until its list shows this many steps; the modal is closed again.
     bool historyLists(size_t expected, juce::Image& shot)
     {
-        const ApplicationMenuDriver menus(x, display.name, mainWindow);
-        shot = x.capture(mainWindow);
-        const auto modal = nolk::desktop::undoHistoryModalLayout(shot.getWidth(), shot.getHeight() - content.getY());
-        const auto listArea = modal.listArea.translated(0, content.getY());
-        auto [viewMenu, rows] = menus.openMenu(2, 12);
-        if (rows.size() != 12 || !menus.choose(viewMenu, rows[10]))
-            return false;
-        const bool shown = waitUntil(
-            [&] {
-                shot = x.capture(mainWindow);
-                return brightRuns(shot, listArea, true, 6, 2).size() == expected;
-            },
-            30s);
-        const auto close = modal.closeButton.translated(0, content.getY());
-        clickAt(close.getCentre());
-        waitUntil([&] { return x.capture(mainWindow).getPixelAt(640, content.getY() + 1).getARGB() == applicationHeaderBackground; },
-                  30s);
+        ApplicationHistoryModal history(x, app.displayName(), mainWindow, content, applicationHeaderBackground);
+        const bool shown = history.open([&](const ApplicationHistoryModal::Lines& lines) { return lines.size() == expected; });
+        shot = history.shot;
+        history.close();
         return shown;
     }
 
     // File > Save, confirming with Return until the saved package shows what is expected.
-    void saveUntil(const std::function<bool()>& saved)
-    {
-        const ApplicationMenuDriver menus(x, display.name, mainWindow);
-        auto [fileMenu, fileRows] = menus.openMenu(0, 10);
-        ASSERT_EQ(fileRows.size(), 10u);
-        ASSERT_TRUE(menus.choose(fileMenu, fileRows[4])) << "Save";
-        waitUntil(saved, 10s);
-        for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
-        {
-            ASSERT_TRUE(focusWindow());
-            ASSERT_TRUE(xdotool({ "key", "Return" }));
-            waitUntil(saved, 2s);
-        }
-    }
+    void saveUntil(const std::function<bool()>& saved) { ASSERT_TRUE(app.saveFromFileMenu(saved)); }
 
     // The REVERB row of the MASTER strip, for this many dynamic strips.
     Box masterReverbRow(int strips) const
@@ -290,14 +224,11 @@ protected:
     }
 
     bool kickWithReverb = false;
-    JackTestServer jack;
-    VirtualDisplay display { "1280x720x24" };
-    XConnection x { display.name };
+    ApplicationUnderTest app { { .withJack = true } };
+    const XConnection& x = app.connection();
     TemporaryFolder folder;
-    juce::File home = folder.file("home");
-    juce::File library = home.getChildFile("Documents/Nolk Studio Projects");
+    juce::File library = app.library();
     juce::File package = library.getChildFile(juce::String(projectName) + ".nolkstudio");
-    std::unique_ptr<ChildProcess> application;
     Window mainWindow = 0;
     Box content;
     Box page;
@@ -336,7 +267,7 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     EXPECT_LT(master.size(), sendA.size()) << "0dB is shorter than -3.0dB";
 
     // A click on the group's name box inserts its pad strip before VOCALS.
-    ASSERT_TRUE(clickAt(nameBoxOf(groupBox).getCentre()));
+    ASSERT_TRUE(app.click(nameBoxOf(groupBox).getCentre()));
     ASSERT_TRUE(waitUntil([&] { return countBrightWithinShot(x.capture(mainWindow), nameBoxOf(dynamicStrip(2, 3))) > 5; }, 30s))
         << "no third strip after expanding the group";
     saveTestArtifact(x.capture(mainWindow), "mixer-group-expanded.png");
@@ -348,19 +279,16 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     const auto cap = strip::faderCapBounds(fader.column, 0.0f, strip::isCompact(vocals.getWidth(), vocals.getHeight()));
     const juce::Point<int> grab(fader.column.getCentreX(), static_cast<int>(cap.getCentreY()));
     const auto readoutBefore = textColumns(x.capture(mainWindow), fader.readout);
-    ASSERT_TRUE(moveTo(grab));
-    ASSERT_TRUE(focusWindow());
-    ASSERT_TRUE(xdotool({ "keydown", "shift" }));
-    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
-    for (int dy = 5; dy <= 30; dy += 5)
-        ASSERT_TRUE(moveTo(grab + juce::Point<int>(0, dy)));
-    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
-    ASSERT_TRUE(xdotool({ "keyup", "shift" }));
+    const auto& input = app.input();
+    ASSERT_TRUE(input.moveTo(grab));
+    ASSERT_TRUE(input.focusWindow(mainWindow));
+    ASSERT_TRUE(input.keyDown("shift"));
+    ASSERT_TRUE(input.drag(grab, grab + juce::Point<int>(0, 30), 6, 0ms));
+    ASSERT_TRUE(input.keyUp("shift"));
     ASSERT_TRUE(waitUntil([&] { return textColumns(x.capture(mainWindow), fader.readout) != readoutBefore; }, 30s))
         << "the VOCALS readout did not change";
 
     // View > History lists one step.
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
     const auto historyLines = [&](size_t expected) { return historyLists(expected, shot); };
     EXPECT_TRUE(historyLines(1)) << "the drag is not one step";
     saveTestArtifact(shot, "mixer-history-after-drag.png");
@@ -385,7 +313,7 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     bool menuOpened = false;
     for (int attempt = 0; attempt < 3 && !menuOpened; ++attempt)
     {
-        ASSERT_TRUE(clickAt(reverbRow.getCentre(), 3));
+        ASSERT_TRUE(app.click(reverbRow.getCentre(), 3));
         menuOpened = waitUntil(menuShows, 20s);
         if (!menuOpened && !sameImage(x.capture(mainWindow).getClippedImage(menuArea), areaBefore))
             break;
@@ -395,7 +323,7 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     ASSERT_TRUE(menuOpened) << "the insert's menu did not open";
     saveTestArtifact(x.capture(mainWindow), "mixer-insert-menu.png");
     // The runs' positions are the window's rows.
-    ASSERT_TRUE(clickAt({ menuArea.getCentreX(), menuRows[0].centre() }));
+    ASSERT_TRUE(app.click({ menuArea.getCentreX(), menuRows[0].centre() }));
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto now = x.capture(mainWindow).getClippedImage(reverbRow);
@@ -436,10 +364,10 @@ TEST_F(MixerPageEndToEndTest, MetersLightWhileTheSongPlaysAndFallAfterStop)
     const auto masterBox = outputStrip(2, 2);
     juce::Image shot;
     // Space plays the song: the VOCALS and MASTER meters light, and go dark after STOP.
-    ASSERT_TRUE(focusWindow());
+    ASSERT_TRUE(app.input().focusWindow(mainWindow));
     ASSERT_EQ(litMeterPixels(x.capture(mainWindow), vocals, true), 0);
     const auto started = Clock::now();
-    ASSERT_TRUE(xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
     const bool lit = waitUntil(
         [&] {
             const auto now = x.capture(mainWindow);
@@ -455,7 +383,7 @@ TEST_F(MixerPageEndToEndTest, MetersLightWhileTheSongPlaysAndFallAfterStop)
     // message-thread delay (9.3 s seen on two busy cores), so the times are only reported.
     std::cout << "[ mixer ] meters lit " << litAfter.count() << " ms after Space\n";
 
-    ASSERT_TRUE(xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
     const auto stopped = Clock::now();
     const bool dark = waitUntil(
         [&] {
@@ -476,11 +404,11 @@ TEST_F(MixerPageEndToEndTest, TheMasterReverbRowOpensItsEditorWhoseBypassIsSaved
 {
     ASSERT_NO_FATAL_FAILURE(openMixerPage());
     const auto row = masterReverbRow(2);
-    ASSERT_TRUE(clickAt({ row.getX() + 12, row.getCentreY() }));
+    ASSERT_TRUE(app.click({ row.getX() + 12, row.getCentreY() }));
     const auto editor = x.waitForViewableWindow("MASTER", 30s);
     ASSERT_NE(editor, 0u) << "no editor window was mapped";
     ASSERT_NO_FATAL_FAILURE(reverbeditor::expectReverbEditorLooks(x, editor, "mixer-master-reverb-editor.png"));
-    ASSERT_NO_FATAL_FAILURE(reverbeditor::bypassPinAndEscape(x, display.name, editor, "MASTER",
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::bypassPinAndEscape(x, app.displayName(), editor, "MASTER",
                                                              "mixer-master-reverb-editor-pinned.png"));
 
     juce::Image shot;
@@ -525,30 +453,27 @@ protected:
         return right < 0 ? Box() : Box(left, top, right - left + 1, bottom - top + 1);
     }
 
-    bool moveIn(Window window, juce::Point<int> local) const
-    {
-        const auto screen = x.windowBounds(window).getPosition() + local;
-        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
-    }
+    XServerInput inputIn(Window window) const { return { x, app.displayName(), window }; }
 
     // A right-click at a point of the window opens a menu; a click on its first entry. The menu is
     // looked for only inside `within` when it is given (the main window's SONG timeline above the
     // page repaints on its own, and a change there is no menu).
     void chooseFirstMenuEntry(Window window, juce::Point<int> at, const juce::String& artifact, Box within = {})
     {
-        ASSERT_TRUE(moveIn(window, at));
-        std::this_thread::sleep_for(300ms);
-        const auto before = x.capture(window);
-        ASSERT_TRUE(xdotool({ "click", "3" }));
+        const auto input = inputIn(window);
+        // Meters and the playhead change elsewhere; the menu opens next to the click.
+        auto around = Box(at.x - 240, at.y - 240, 480, 480);
+        if (!within.isEmpty())
+            around = around.getIntersection(within);
+        ASSERT_TRUE(input.moveTo(at));
+        // Once the hover has painted, so that only the menu changes the area.
+        const auto before = x.settledCapture(window, around, 100ms);
+        ASSERT_TRUE(input.clickHere(3));
         Box menu;
         std::vector<BrightRun> entries;
         ASSERT_TRUE(waitUntil(
             [&] {
                 const auto now = x.capture(window);
-                // Meters and the playhead change elsewhere; the menu opens next to the click.
-                auto around = Box(at.x - 240, at.y - 240, 480, 480);
-                if (!within.isEmpty())
-                    around = around.getIntersection(within);
                 menu = changedArea(before, now, around);
                 if (menu.getWidth() < 60 || menu.getHeight() < 40)
                     return false;
@@ -559,8 +484,7 @@ protected:
             << "no menu opened in " << menu.toString() << ", " << entries.size() << " entries; see "
             << saveTestArtifact(x.capture(window), artifact).getFullPathName();
         saveTestArtifact(x.capture(window), artifact);
-        ASSERT_TRUE(moveIn(window, { menu.getCentreX(), entries.front().centre() }));
-        ASSERT_TRUE(xdotool({ "click", "1" }));
+        ASSERT_TRUE(input.click({ menu.getCentreX(), entries.front().centre() }));
     }
 
     // The REVERB row of a strip with sends.
@@ -593,7 +517,7 @@ protected:
 TEST_F(MixerAutomationEndToEndTest, PadVolumeLaneReverbMixDragAndLaneAreSaved)
 {
     ASSERT_NO_FATAL_FAILURE(openMixerPage());
-    ASSERT_TRUE(clickAt(nameBoxOf(dynamicStrip(0, 2)).getCentre()));
+    ASSERT_TRUE(app.click(nameBoxOf(dynamicStrip(0, 2)).getCentre()));
     ASSERT_TRUE(waitUntil([&] { return countBrightWithinShot(x.capture(mainWindow), nameBoxOf(dynamicStrip(2, 3))) > 5; }, 30s))
         << "no pad strip after expanding group A";
     const auto kick = dynamicStrip(1, 3);
@@ -614,18 +538,15 @@ TEST_F(MixerAutomationEndToEndTest, PadVolumeLaneReverbMixDragAndLaneAreSaved)
 
     // The REVERB row opens the pad's editor; a 60 px drag up on MIX reads 50%, as SIZE does.
     const auto reverbRow = padReverbRow(kick);
-    ASSERT_TRUE(clickAt({ reverbRow.getX() + 12, reverbRow.getCentreY() }));
+    ASSERT_TRUE(app.click({ reverbRow.getX() + 12, reverbRow.getCentreY() }));
     const auto editor = x.waitForViewableWindow("PAD", 30s);
     ASSERT_NE(editor, 0u) << "no editor window was mapped";
     ASSERT_TRUE(waitUntil([&] { return readoutWidth(editor, 1) > 0; }, 30s)) << "the editor was never painted";
     const int sizeWidth = readoutWidth(editor, 1);
     ASSERT_LT(readoutWidth(editor, 0), sizeWidth) << "MIX starts at 0%";
     const juce::Point<int> mixKnob(79, 220);
-    ASSERT_TRUE(moveIn(editor, mixKnob));
-    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
-    for (int dy = 10; dy <= 60; dy += 10)
-        ASSERT_TRUE(moveIn(editor, mixKnob - juce::Point<int>(0, dy)));
-    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    const auto inEditor = inputIn(editor);
+    ASSERT_TRUE(inEditor.drag(mixKnob, mixKnob - juce::Point<int>(0, 60), 6, 0ms));
     EXPECT_TRUE(waitUntil([&] { return std::abs(readoutWidth(editor, 0) - sizeWidth) <= 1; }, 30s))
         << "MIX does not read 50%";
     saveTestArtifact(x.capture(editor), "mixer-reverb-mix-dragged.png");
@@ -633,10 +554,9 @@ TEST_F(MixerAutomationEndToEndTest, PadVolumeLaneReverbMixDragAndLaneAreSaved)
     // EDIT AUTOMATION from the MIX knob's menu.
     ASSERT_NO_FATAL_FAILURE(chooseFirstMenuEntry(editor, mixKnob, "mixer-reverb-knob-menu.png"));
     saveTestArtifact(x.capture(mainWindow), "mixer-reverb-lane-timeline.png");
-    ASSERT_TRUE(moveIn(editor, { 300, 64 }));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(editor) }));
-    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(inEditor.click({ 300, 64 }));
+    ASSERT_TRUE(inEditor.focusWindow(editor));
+    ASSERT_TRUE(inEditor.key("Escape"));
     EXPECT_TRUE(waitUntil([&] { return x.findViewableWindow("PAD") == 0; }, 30s)) << "the editor stayed mapped";
     EXPECT_TRUE(historyLists(3, shot)) << "the lane, the drag and the knob's lane are not three steps";
     saveTestArtifact(shot, "mixer-three-steps-history.png");

@@ -6,7 +6,6 @@
 #include "ApplicationHistoryModal.h"
 #include "ApplicationMcpModal.h"
 #include "ApplicationMenuDriver.h"
-#include "ApplicationPointer.h"
 #include "ApplicationSettingsFile.h"
 #include "ApplicationAccentColour.h"
 #include "ApplicationUnderTest.h"
@@ -25,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 namespace
 {
@@ -66,16 +64,7 @@ protected:
     }
 
     // Presses at `from`, moves to `to` in steps and releases there.
-    bool drag(juce::Point<int> from, juce::Point<int> to) const
-    {
-        ApplicationPointer pointer(app.connection(), app.displayName(), app.mainWindow());
-        if (!pointer.moveTo(from) || !app.xdotool({ "mousedown", "1" }))
-            return false;
-        for (int step = 1; step <= 8; ++step)
-            if (!pointer.moveTo(from + (to - from) * step / 8))
-                return false;
-        return app.xdotool({ "mouseup", "1" });
-    }
+    bool drag(juce::Point<int> from, juce::Point<int> to) const { return app.input().drag(from, to, 8, 0ms); }
 
     ApplicationUnderTest app { {} };
 };
@@ -168,7 +157,7 @@ TEST_F(ModalDialogsEndToEndTest, AMetronomeKnobDragIsOneStoredUndoStep)
     ASSERT_TRUE(history.close());
 
     // Edit > Undo: the stored accent is 64 % again.
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     auto [editMenu, rows] = menus.openMenu(1, 14);
     ASSERT_EQ(rows.size(), 14u);
     ASSERT_TRUE(menus.choose(editMenu, rows[0])) << "Undo";
@@ -211,10 +200,12 @@ TEST_F(ModalDialogsEndToEndTest, HistoryScrollsTwelveTempoStepsAndGoesBackToTheT
     for (int click = 0; click < 12; ++click)
     {
         const auto shown = app.capture().getClippedImage(number).createCopy();
-        ASSERT_TRUE(app.xdotool({ "click", "1" }));
+        ASSERT_TRUE(app.input().clickHere());
         ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(number).createCopy(), shown); },
                               60s))
             << "click " << click << " changed nothing";
+        // Real time past the end of the stepper's gesture, which nothing on screen shows: clicks
+        // closer together would make one step.
         juce::Thread::sleep(500);
     }
     ASSERT_TRUE(app.moveTo({ 640, header.getBottom() + 200 }));
@@ -237,11 +228,11 @@ TEST_F(ModalDialogsEndToEndTest, HistoryScrollsTwelveTempoStepsAndGoesBackToTheT
     // The wheel scrolls the list; back up, row "03" is the third from the top.
     const auto before = shot.getClippedImage(list).createCopy();
     ASSERT_TRUE(app.moveTo(list.getCentre()));
-    ASSERT_TRUE(app.xdotool({ "click", "--repeat", "3", "5" }));
+    ASSERT_TRUE(app.input().clickRepeatedly(3, 12ms, 5));
     ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(list).createCopy(), before); }, 60s))
         << "the wheel did not scroll";
     saveTestArtifact(app.capture(), "history-scrolled.png");
-    ASSERT_TRUE(app.xdotool({ "click", "--repeat", "10", "4" }));
+    ASSERT_TRUE(app.input().clickRepeatedly(10, 12ms, 4));
     ASSERT_TRUE(waitUntil([&] { return sameImage(app.capture().getClippedImage(list).createCopy(), before); }, 60s))
         << "the wheel did not scroll back";
 
@@ -297,8 +288,7 @@ TEST_F(ModalDialogsEndToEndTest, TheCrashCardFollowsAKillAndReturnClosesIt)
         << clipboardText(app.displayName()) << " is not " << killedId;
     app.screenshot("crash-card-id-copied.png");
 
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+    ASSERT_TRUE(app.pressInMainWindow("Return"));
     ASSERT_TRUE(waitUntil([&] { return headerShows(); }, 60s)) << "Return did not close the card";
     app.screenshot("crash-card-closed.png");
     EXPECT_TRUE(app.interrupt(60s).has_value());

@@ -5,6 +5,7 @@
 // CHOP turns the grid to SLICES with slice 1.
 #include "ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
+#include "tests/support/ImageComparison.h"
 #include "ScreenshotColourProbes.h"
 
 #include "domain/PadTrackModel.h"
@@ -54,15 +55,7 @@ protected:
         return loaded.document.model().groups()[0].padTracks()[0];
     }
 
-    bool save() const
-    {
-        const auto before = package.getChildFile("project.json").getLastModificationTime();
-        if (! app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-            || ! app.xdotool({ "key", "ctrl+s" }))
-            return false;
-        return waitUntil([&] { return package.getChildFile("project.json").getLastModificationTime() != before; },
-                         30s);
-    }
+    bool save() const { return app.saveInPlace(package); }
 
     // Saves until the saved pad A1 satisfies `done`.
     bool saveUntil(const std::function<bool(const nolk::domain::PadTrackModel&)>& done,
@@ -78,14 +71,6 @@ protected:
             60s);
     }
 
-    void drag(juce::Point<int> from, juce::Point<int> to) const
-    {
-        ASSERT_TRUE(app.moveTo(from));
-        ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-        for (int step = 1; step <= 10; ++step)
-            ASSERT_TRUE(app.moveTo(from + (to - from) * step / 10));
-        ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
-    }
 
     juce::ScopedJuceInitialiser_GUI gui;
     ApplicationUnderTest app { { "1280x720x24", false } };
@@ -107,15 +92,16 @@ TEST_F(PadEditorActionsEndToEndTest, TruncateRenameAndChopFromTheActionColumn)
 
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), area, accent, 3) > 500; }, 60s)) << "no peaks";
-    waitUntil([] { return false; }, 500ms);
+    const auto loaded = app.settledCapture(waveform).getClippedImage(waveform).createCopy();
 
     // The region to 0.25..0.75 by real drags of both handles.
     const auto y = area.getCentreY();
     const auto quarter = area.getX() + area.getWidth() / 4;
     const auto threeQuarters = area.getX() + area.getWidth() * 3 / 4;
-    ASSERT_NO_FATAL_FAILURE(drag({ area.getX() + 1, y }, { quarter, y }));
-    waitUntil([] { return false; }, 300ms);
-    ASSERT_NO_FATAL_FAILURE(drag({ area.getRight() - 1, y }, { threeQuarters, y }));
+    ASSERT_TRUE(app.input().drag({ area.getX() + 1, y }, { quarter, y }, 10, 0ms));
+    ASSERT_TRUE(waitUntil([&] { return ! sameImage(app.capture().getClippedImage(waveform), loaded); }, 30s))
+        << "the region's start did not move";
+    ASSERT_TRUE(app.input().drag({ area.getRight() - 1, y }, { threeQuarters, y }, 10, 0ms));
     std::optional<nolk::domain::PadTrackModel> saved;
     ASSERT_TRUE(saveUntil(
         [](const auto& pad) {
@@ -130,16 +116,25 @@ TEST_F(PadEditorActionsEndToEndTest, TruncateRenameAndChopFromTheActionColumn)
     EXPECT_NEAR(saved->audioSampleSource()->playback.region.endNormalized, 0.75, 0.01);
 
     // TRUNCATE, then Edit > Undo before any save (a save empties the history) and a save: the
-    // old file. The job takes well under a second; the wait before the undo is generous.
+    // old file. The job has ended once the waveform changed and NORMALIZE, greyed out while it
+    // runs, looks as before.
+    const auto regionShown = app.settledCapture(details);
+    const auto normalize = buttons[4];
     ASSERT_TRUE(app.click(buttons[3].getCentre()));
-    waitUntil([] { return false; }, 5s);
-    app.screenshot("pad-actions-truncate.png");
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-    waitUntil([] { return false; }, 1s);
-    app.screenshot("pad-actions-truncate-undone.png");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto now = app.capture();
+            return ! sameImage(now.getClippedImage(waveform), regionShown.getClippedImage(waveform))
+                   && sameImage(now.getClippedImage(normalize), regionShown.getClippedImage(normalize));
+        },
+        60s))
+        << "TRUNCATE never finished";
+    const auto truncatedShown = app.settledCapture(waveform);
+    saveTestArtifact(truncatedShown, "pad-actions-truncate.png");
+    ASSERT_TRUE(app.menuBar().undoFromEditMenu()) << "Undo";
+    waitUntil([&] { return ! sameImage(app.capture().getClippedImage(waveform), truncatedShown.getClippedImage(waveform)); },
+              30s);
+    saveTestArtifact(app.settledCapture(waveform), "pad-actions-truncate-undone.png");
     ASSERT_TRUE(saveUntil(
         [&](const auto& pad) {
             const auto* sample = pad.audioSampleSource();
@@ -151,8 +146,7 @@ TEST_F(PadEditorActionsEndToEndTest, TruncateRenameAndChopFromTheActionColumn)
     EXPECT_EQ(framesOf(package.getChildFile(juce::String(originalAsset.packageRelativeAssetPath))), 4 * 48000);
 
     // TRUNCATE again and a save: a new package file of half the frames.
-    ASSERT_TRUE(app.click(buttons[3].getCentre()));
-    waitUntil([] { return false; }, 150ms);
+    ASSERT_TRUE(app.clickAndWaitForChange(buttons[3].getCentre(), details)) << "TRUNCATE changed nothing";
     app.screenshot("pad-actions-truncating.png");
     ASSERT_TRUE(saveUntil(
         [&](const auto& pad) {
@@ -166,18 +160,18 @@ TEST_F(PadEditorActionsEndToEndTest, TruncateRenameAndChopFromTheActionColumn)
     EXPECT_NEAR(static_cast<double>(framesOf(truncated)), 96000.0, 1000.0);
 
     // RENAME, "kick", Return.
-    ASSERT_TRUE(app.click(buttons[1].getCentre()));
-    waitUntil([] { return false; }, 500ms);
+    const Box title(details.getX(), details.getY(), details.getWidth() - 88, 18);
+    ASSERT_TRUE(app.clickAndWaitForChange(buttons[1].getCentre(), title)) << "RENAME opened no field";
     app.screenshot("pad-actions-rename.png");
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
-    ASSERT_TRUE(app.xdotool({ "type", "kick" }));
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+    ASSERT_TRUE(app.input().key("ctrl+a"));
+    ASSERT_TRUE(app.input().type("kick"));
+    ASSERT_TRUE(app.input().key("Return"));
     ASSERT_TRUE(saveUntil([](const auto& pad) { return pad.name() == "kick"; }, saved)) << "the name was never saved";
 
     // CHOP: SLICES with slice 1, whose cue is saved.
-    ASSERT_TRUE(app.click(buttons[6].getCentre()));
-    waitUntil([] { return false; }, 800ms);
-    app.screenshot("pad-actions-chop.png");
+    const auto grid = app.padsPageLayout().padGrid;
+    ASSERT_TRUE(app.clickAndWaitForChange(buttons[6].getCentre(), grid)) << "CHOP did not show the slices";
+    saveTestArtifact(app.settledCapture(grid), "pad-actions-chop.png");
     ASSERT_TRUE(saveUntil(
         [](const auto& pad) {
             const auto* sample = pad.audioSampleSource();

@@ -4,6 +4,7 @@
 // row; real drags of the region start are saved, the second one undone and saved again; a typed
 // BPM is saved.
 #include "ApplicationUnderTest.h"
+#include "tests/support/ImageComparison.h"
 #include "ScreenshotColourProbes.h"
 
 #include "domain/PadTrackModel.h"
@@ -75,15 +76,7 @@ protected:
         return source != nullptr ? std::optional(*source) : std::nullopt;
     }
 
-    bool save() const
-    {
-        const auto before = package.getChildFile("project.json").getLastModificationTime();
-        if (!app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-            || !app.xdotool({ "key", "ctrl+s" }))
-            return false;
-        return waitUntil([&] { return package.getChildFile("project.json").getLastModificationTime() != before; },
-                         30s);
-    }
+    bool save() const { return app.saveInPlace(package); }
 
     juce::ScopedJuceInitialiser_GUI gui; // for measuring the header's font
     ApplicationUnderTest app { { "1280x720x24", false } };
@@ -107,8 +100,8 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
     if (!peaksShown)
         app.screenshot("pad-editor-without-peaks.png");
     ASSERT_TRUE(peaksShown) << "no peaks in " << area.toString();
-    waitUntil([] { return false; }, 500ms);
-    auto shot = app.screenshot("pad-editor-loaded.png");
+    auto shot = app.settledCapture(details);
+    saveTestArtifact(shot, "pad-editor-loaded.png");
 
     // Accent peaks on the dark waveform; the frame's fill around them.
     EXPECT_TRUE(near(shot.getPixelAt(waveform.getX() + 4, waveform.getCentreY()), role(Role::timelineBackground), 3));
@@ -136,13 +129,7 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
 
     // A real drag of the region start to a quarter of the width, then Ctrl+S.
     const auto y = area.getCentreY();
-    const auto dragStart = [&](int fromX, int toX) {
-        ASSERT_TRUE(app.moveTo({ fromX, y }));
-        ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-        for (int step = 1; step <= 10; ++step)
-            ASSERT_TRUE(app.moveTo({ fromX + (toX - fromX) * step / 10, y }));
-        ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
-    };
+    const auto dragStart = [&](int fromX, int toX) { ASSERT_TRUE(app.input().drag({ fromX, y }, { toX, y }, 10, 0ms)); };
     const auto quarter = area.getX() + area.getWidth() / 4;
     ASSERT_NO_FATAL_FAILURE(dragStart(area.getX() + 1, quarter));
     app.screenshot("pad-editor-region-dragged.png");
@@ -162,9 +149,7 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
     // start is back at a quarter.
     ASSERT_NO_FATAL_FAILURE(dragStart(quarter, area.getCentreX()));
     const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(waitUntil(
         [&] {
             if (!save())
@@ -178,13 +163,14 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
 
     // "98,5" typed into the BPM field is saved as 98.5.
     const juce::Point<int> bpmValue(bpmX + prefix + value / 2, details.getY() + 23);
-    ASSERT_TRUE(app.moveTo(bpmValue));
-    ASSERT_TRUE(app.xdotool({ "click", "--repeat", "2", "--delay", "80", "1" }));
-    waitUntil([] { return false; }, 500ms);
-    app.screenshot("pad-editor-bpm-entry.png");
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
-    ASSERT_TRUE(app.xdotool({ "type", "98,5" }));
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+    const auto beforeEntry = app.capture().getClippedImage(bpmBlock).createCopy();
+    ASSERT_TRUE(app.input().doubleClick(bpmValue));
+    ASSERT_TRUE(waitUntil([&] { return ! sameImage(app.capture().getClippedImage(bpmBlock), beforeEntry); }, 30s))
+        << "no BPM field opened";
+    saveTestArtifact(app.settledCapture(details), "pad-editor-bpm-entry.png");
+    ASSERT_TRUE(app.input().key("ctrl+a"));
+    ASSERT_TRUE(app.input().type("98,5"));
+    ASSERT_TRUE(app.input().key("Return"));
     ASSERT_TRUE(waitUntil(
         [&] {
             if (!save())

@@ -101,10 +101,7 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
 
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
+    const auto cells = app.padGridCells();
     const auto modes = modeButtonBoxes(layout.padBottomBar);
     const auto controls = controlButtonBoxes(layout.padTopBar);
 
@@ -125,7 +122,6 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] { return ! sameImage(app.capture().getClippedImage(cells[0]), cellA1Before); }, 60s))
         << "pad A1 never showed its sample";
-    waitUntil([] { return false; }, 500ms);
 
     auto* jack = app.jack();
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
@@ -140,8 +136,8 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
     ASSERT_TRUE(waitUntil([&] { return ! sameImage(app.capture().getClippedImage(cells[12]), bottomLeftBefore); },
                           30s))
         << "NOTES did not relabel the cells";
-    waitUntil([] { return false; }, 300ms);
-    auto shot = app.screenshot("pad-modes-notes.png");
+    auto shot = app.settledCapture(layout.padGrid);
+    saveTestArtifact(shot, "pad-modes-notes.png");
     for (std::size_t i = 0; i < cells.size(); ++i)
         EXPECT_GT(labelPixels(shot, cells[i]), 4) << "NOTES cell " << i;
     probe.resetPeak();
@@ -157,15 +153,14 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
         },
         30s))
         << "SLICES did not show five slices";
-    waitUntil([] { return false; }, 500ms);
-    shot = app.screenshot("pad-modes-slices.png");
+    shot = app.settledCapture(layout.padGrid.getUnion(typeValue));
+    saveTestArtifact(shot, "pad-modes-slices.png");
     for (std::size_t i = 0; i < cells.size(); ++i)
         if (i < 5)
             EXPECT_GT(brightLabelPixels(shot, cells[i]), 4) << "slice " << i + 1;
         else
             EXPECT_EQ(brightLabelPixels(shot, cells[i]), 0) << "slice " << i + 1;
     const auto manualText = shot.getClippedImage(typeValue).createCopy();
-    waitUntil([] { return false; }, 300ms);
     probe.resetPeak();
     ASSERT_TRUE(app.click(cells[2].getCentre()));
     EXPECT_TRUE(waitUntil([&] { return probe.peak() > 0.01f; }, 30s)) << "slice 3 made no sound";
@@ -180,28 +175,31 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
         },
         30s))
         << "TYPE did not step to SPLIT";
-    waitUntil([] { return false; }, 500ms);
-    shot = app.screenshot("pad-modes-split.png");
+    shot = app.settledCapture(layout.padGrid);
+    saveTestArtifact(shot, "pad-modes-split.png");
     for (std::size_t i = 0; i < cells.size(); ++i)
         EXPECT_GT(brightLabelPixels(shot, cells[i]), 4) << "split slice " << i + 1;
 
     const auto projectFile = package.getChildFile("project.json");
-    const auto before = projectFile.getLastModificationTime();
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+s" }));
-    ASSERT_TRUE(waitUntil([&] { return projectFile.getLastModificationTime() != before; }, 30s)) << "Ctrl+S saved nothing";
-    waitUntil([] { return false; }, 500ms);
-    const auto chop = findChop(juce::JSON::parse(projectFile));
+    ASSERT_TRUE(app.saveInPlace(package)) << "Ctrl+S saved nothing";
+    // The file's time changes as the save starts writing it.
+    juce::var chop;
+    waitUntil([&] { return ! (chop = findChop(juce::JSON::parse(projectFile))).isVoid(); }, 30s);
     ASSERT_FALSE(chop.isVoid()) << "no chop cues saved";
     EXPECT_EQ(static_cast<int>(chop["cueCount"]), 16);
     EXPECT_EQ(chop["creationMode"].toString(), "split");
 
     // CHORDS, KEY+: one step in the HISTORY modal (the save emptied it).
+    const auto controlsBefore = app.capture().getClippedImage(layout.padTopBar).createCopy();
     ASSERT_TRUE(app.click(modes[2].getCentre()));
-    waitUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(waitUntil([&] { return ! sameImage(app.capture().getClippedImage(layout.padTopBar), controlsBefore); },
+                          30s))
+        << "CHORDS showed no controls";
+    const auto chordsGrid = app.settledCapture(layout.padGrid).getClippedImage(layout.padGrid).createCopy();
     ASSERT_TRUE(app.click(controls[3].getCentre()));
-    waitUntil([] { return false; }, 500ms);
-    app.screenshot("pad-modes-chords.png");
+    ASSERT_TRUE(waitUntil([&] { return ! sameImage(app.capture().getClippedImage(layout.padGrid), chordsGrid); }, 30s))
+        << "KEY+ changed no cell";
+    saveTestArtifact(app.settledCapture(layout.padGrid), "pad-modes-chords.png");
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
                                     applicationHeaderBackground);
     ASSERT_TRUE(history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); }))
@@ -210,10 +208,7 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
     ASSERT_TRUE(history.close());
 
     // Saved, so that the application quits at once instead of asking about the unsaved step.
-    const auto beforeLastSave = projectFile.getLastModificationTime();
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+s" }));
-    ASSERT_TRUE(waitUntil([&] { return projectFile.getLastModificationTime() != beforeLastSave; }, 30s));
+    ASSERT_TRUE(app.saveInPlace(package));
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -78,40 +80,25 @@ protected:
         return loaded.document.model();
     }
 
-    bool save() const
-    {
-        const auto before = package.getChildFile("project.json").getLastModificationTime();
-        if (! app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-            || ! app.xdotool({ "key", "ctrl+s" }))
-            return false;
-        return waitUntil([&] { return package.getChildFile("project.json").getLastModificationTime() != before; },
-                         30s);
-    }
+    bool save() const { return app.saveInPlace(package); }
 
-    // Right-clicks at the point and picks the menu's row (counted from 0) once the panel shows.
+    // Clicks at the point (with the right button, or the left) until a panel of `rowsInMenu` rows
+    // shows, and picks its row (counted from 0).
     void chooseFromMenuAt(juce::Point<int> at, int rowsInMenu, int row, bool rightClick)
     {
         const auto before = app.capture();
-        ASSERT_TRUE(app.moveTo(at));
-        ASSERT_TRUE(app.xdotool({ "click", rightClick ? "3" : "1" }));
         std::optional<juce::Range<int>> panel;
         // Left edges meet at a point menu; right edges under a button.
         const auto column = rightClick ? at.x + 30 : at.x - 30;
-        ASSERT_TRUE(waitUntil([&] { return (panel = menuPanelRows(before, app.capture(), column)).has_value(); }, 30s))
+        ASSERT_TRUE(app.input().clickUntil(
+            at, [&] { return (panel = menuPanelRows(before, app.capture(), column)).has_value(); }, rightClick ? 3 : 1))
             << "no menu opened at " << at.toString();
         ASSERT_EQ(panel->getLength() + 1, rowsInMenu * 40 + 8) << "panel " << panel->getStart() << ".."
                                                                 << panel->getEnd();
         app.screenshot(juce::String("pad-pages-menu-") + juce::String(rowsInMenu) + ".png");
         ASSERT_TRUE(app.click({ column, panel->getStart() + 4 + row * 40 + 20 }));
+        // The page under the menu may change where the menu was: its going is no condition.
         waitUntil([&] { return menuPanelRows(before, app.capture(), column) == std::nullopt; }, 10s);
-    }
-
-    void undo()
-    {
-        const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-        auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
-        ASSERT_GE(editRows.size(), 10u);
-        ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
     }
 
     juce::ScopedJuceInitialiser_GUI gui; // for a stepper to measure its arrows
@@ -140,32 +127,27 @@ TEST_F(PadParameterPagesEndToEndTest, PitchStepsResetUndoSourceTypeAndZoom)
     const auto upArrow = Box(value.getRight(), value.getY(), probe.controlBounds().getRight() - probe.valueBounds().getRight(),
                              value.getHeight());
 
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
+    const auto cells = app.padGridCells();
 
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     const auto accent = nolk::ui::ThemePalette::modernDefaults().colour(nolk::ui::ThemeColourRole::accent);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto shot = app.capture();
-            int n = 0;
-            for (int y = area.getY(); y < area.getBottom(); y += 2)
-                for (int x = area.getX(); x < area.getRight(); x += 2)
-                    n += shot.getPixelAt(x, y) == accent ? 1 : 0;
-            return n > 200;
-        },
-        60s))
-        << "A1's waveform never showed";
-    waitUntil([] { return false; }, 500ms);
-    const auto zeroText = app.capture().getClippedImage(value).createCopy();
+    const auto waveformPixels = [&](const juce::Image& shot) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
+                n += shot.getPixelAt(x, y) == accent ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return waveformPixels(app.capture()) > 200; }, 60s)) << "A1's waveform never showed";
+    const auto zeroText = app.settledCapture(details).getClippedImage(value).createCopy();
 
     // Three quick clicks on the up arrow: "3 st", one gesture.
     ASSERT_TRUE(app.moveTo(upArrow.getCentre()));
-    ASSERT_TRUE(app.xdotool({ "click", "--repeat", "3", "--delay", "90", "1" }));
+    ASSERT_TRUE(app.input().clickRepeatedly(3, 90ms));
     ASSERT_TRUE(waitUntil([&] { return ! sameImage(app.capture().getClippedImage(value), zeroText); }, 30s));
-    waitUntil([] { return false; }, 700ms);
+    // Real time past the end of the stepper's gesture (350 ms after its last click), which nothing
+    // on screen shows: the clicks' step is then complete.
+    std::this_thread::sleep_for(700ms);
     const auto threeText = app.capture().getClippedImage(value).createCopy();
     app.screenshot("pad-pages-pitch-3.png");
 
@@ -176,16 +158,16 @@ TEST_F(PadParameterPagesEndToEndTest, PitchStepsResetUndoSourceTypeAndZoom)
     app.screenshot("pad-pages-pitch-reset.png");
 
     // Edit > Undo: "3 st"; again: "0 st", so the three clicks were one step.
-    ASSERT_NO_FATAL_FAILURE(undo());
+    ASSERT_TRUE(app.menuBar().undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(waitUntil([&] { return sameImage(app.capture().getClippedImage(value), threeText); }, 30s))
         << "the first undo did not bring back 3 st";
-    ASSERT_NO_FATAL_FAILURE(undo());
+    ASSERT_TRUE(app.menuBar().undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(waitUntil([&] { return sameImage(app.capture().getClippedImage(value), zeroText); }, 30s))
         << "the second undo did not bring back 0 st";
 
     // Three clicks again, saved as pitchSemitones 3.
     ASSERT_TRUE(app.moveTo(upArrow.getCentre()));
-    ASSERT_TRUE(app.xdotool({ "click", "--repeat", "3", "--delay", "90", "1" }));
+    ASSERT_TRUE(app.input().clickRepeatedly(3, 90ms));
     ASSERT_TRUE(waitUntil([&] { return sameImage(app.capture().getClippedImage(value), threeText); }, 30s));
     std::optional<nolk::domain::ProjectModel> model;
     ASSERT_TRUE(waitUntil(
@@ -203,11 +185,10 @@ TEST_F(PadParameterPagesEndToEndTest, PitchStepsResetUndoSourceTypeAndZoom)
     // Empty pad A2: PAD TYPE > "VST Instrument" shows the instrument panel, saved as such.
     ASSERT_TRUE(app.click(cells[1].getCentre()));
     const Box padType(details.getRight() - 82 - 8 - 92, details.getY() + 2, 92, 24);
-    waitUntil([] { return false; }, 500ms);
-    app.screenshot("pad-pages-a2-empty.png");
+    ASSERT_TRUE(waitUntil([&] { return waveformPixels(app.capture()) == 0; }, 30s)) << "A2 still shows A1's waveform";
+    saveTestArtifact(app.settledCapture(details), "pad-pages-a2-empty.png");
     ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt({ padType.getRight() - 20, padType.getCentreY() }, 3, 1, false));
-    waitUntil([] { return false; }, 800ms);
-    app.screenshot("pad-pages-a2-instrument.png");
+    saveTestArtifact(app.settledCapture(details), "pad-pages-a2-instrument.png");
     ASSERT_TRUE(waitUntil(
         [&] {
             if (! save())
@@ -222,12 +203,13 @@ TEST_F(PadParameterPagesEndToEndTest, PitchStepsResetUndoSourceTypeAndZoom)
 
     // Back on A1, a wheel step over the waveform zooms in and shows the scrollbar's thumb.
     ASSERT_TRUE(app.click(cells[0].getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return sameImage(app.capture().getClippedImage(value), threeText); }, 30s));
-    waitUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(waitUntil([&] { return sameImage(app.capture().getClippedImage(value), threeText)
+                                       && waveformPixels(app.capture()) > 200; },
+                          30s));
     const Box track(area.getX() + 12, area.getBottom() - 5 - 4, area.getWidth() - 24, 4);
-    const auto thumbBefore = countLightGrey(app.capture(), track);
+    const auto thumbBefore = countLightGrey(app.settledCapture(details), track);
     ASSERT_TRUE(app.moveTo(area.getCentre()));
-    ASSERT_TRUE(app.xdotool({ "click", "4" }));
+    ASSERT_TRUE(app.input().clickHere(4));
     ASSERT_TRUE(waitUntil([&] { return countLightGrey(app.capture(), track) > thumbBefore + 200; }, 30s))
         << "no scrollbar thumb after a wheel step";
     app.screenshot("pad-pages-zoomed.png");

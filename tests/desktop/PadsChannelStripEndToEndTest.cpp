@@ -6,10 +6,7 @@
 // application itself uses and from the strip's own layout.
 #include "ApplicationHistoryModal.h"
 #include "ApplicationMenuDriver.h"
-#include "ApplicationPointer.h"
 #include "ApplicationSettingsFile.h"
-#include "DesktopTestProcesses.h"
-#include "JackTestServer.h"
 #include "ReverbEditorWindowChecks.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
@@ -33,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <memory>
 #include <optional>
 
 namespace
@@ -129,31 +126,27 @@ std::optional<int> sliderThumbCentre(const juce::Image& window)
 class PadsChannelStripEndToEndTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_EQ(app->problem(), ""); }
+
+    // A fresh application of its own for a test that plays through a JACK server: its home
+    // replaces the first.
+    void useJackServer(int periodFrames)
     {
-        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(x) << "cannot connect to the virtual display";
-        ASSERT_TRUE(home.createDirectory());
+        app = std::make_unique<ApplicationUnderTest>(
+            ApplicationUnderTest::Options { .withJack = true, .jackPeriodFrames = periodFrames });
+        ASSERT_EQ(app->problem(), "");
     }
 
-    void start(const std::vector<std::string>& extraEnvironment = {})
+    void start()
     {
-        auto environment = applicationEnvironment(home, display.name);
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
-        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
-        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
-        ASSERT_TRUE(waitUntil([&] { return findContent(x.capture(mainWindow)); }, 60s)) << "no header was painted";
+        ASSERT_TRUE(app->start()) << "the main window or its header never showed";
+        mainWindow = app->mainWindow();
+        content = app->content();
         locateGroupStrip();
     }
 
-    bool findContent(const juce::Image& shot)
-    {
-        const auto found = findApplicationContent(shot);
-        if (found)
-            content = *found;
-        return found.has_value();
-    }
+    const XConnection& connection() const { return app->connection(); }
+    const juce::File& home() const { return app->home(); }
 
     // The two strips: the halves of the PADS page's side column, 2 px inside it.
     void locateGroupStrip()
@@ -174,10 +167,6 @@ protected:
         regions = strip::computeRegions(groupStrip, true, compact);
         fader = strip::faderParts(regions.faderArea, compact);
     }
-
-    ApplicationPointer pointer() const { return { x, display.name, mainWindow }; }
-    bool xdotool(std::vector<std::string> arguments) const { return pointer().xdotool(arguments); }
-    bool moveTo(juce::Point<int> inWindow) const { return pointer().moveTo(inWindow); }
 
     // The cap's body rows in the column's left part (clear of the grip bar): their middle.
     std::optional<float> capCentreY(const juce::Image& shot) const
@@ -201,7 +190,7 @@ protected:
     // A saved project whose group A holds a REVERB at its reset values, listed by Load Recent.
     juce::File writeReverbProject()
     {
-        const auto library = home.getChildFile("Documents/Nolk Studio Projects");
+        const auto library = app->library();
         const auto package = library.getChildFile("REVERB SET.nolkstudio");
         auto model = nolk::domain::createDefaultDesktopProject();
         model.setName("REVERB SET");
@@ -221,12 +210,12 @@ protected:
 
     // File > Load Recent: pointing at the row opens its list to the right; its one row is the
     // package. Waits until the group strip lists the loaded insert.
-    void loadRecentProject(const ApplicationMenuDriver& menus)
+    void loadRecentProject()
     {
-        ASSERT_TRUE(menus.loadFirstRecentProject("load-recent-open.png")) << "Load Recent opened no list";
+        ASSERT_TRUE(app->loadRecent()) << "Load Recent opened no list";
         const auto firstRow = insertRowOf(groupStrip);
-        const auto shown = waitUntil([&] { return countBright(x.capture(mainWindow), firstRow.reduced(3)) > 5; }, 60s);
-        saveTestArtifact(x.capture(mainWindow), "reverb-project-loaded.png");
+        const auto shown = waitUntil([&] { return countBright(app->capture(), firstRow.reduced(3)) > 5; }, 60s);
+        saveTestArtifact(app->capture(), "reverb-project-loaded.png");
         ASSERT_TRUE(shown) << "the loaded group shows no insert row";
     }
 
@@ -238,11 +227,8 @@ protected:
 
     Box insertRowOf(const Box& stripBox) const { return strip::insertRowBounds(insertListOf(stripBox), 0, 0, compact); }
 
-    VirtualDisplay display { "1280x720x24" };
-    XConnection x { display.name };
+    std::unique_ptr<ApplicationUnderTest> app = std::make_unique<ApplicationUnderTest>(ApplicationUnderTest::Options {});
     TemporaryFolder folder;
-    juce::File home = folder.file("home");
-    std::unique_ptr<ChildProcess> application;
     Window mainWindow = 0;
     Box content;
     Box groupStrip;
@@ -255,7 +241,7 @@ protected:
 TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAutomationMenu)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    auto shot = x.capture(mainWindow);
+    auto shot = app->capture();
     saveTestArtifact(shot, "pads-strips-at-start.png");
     ASSERT_FALSE(fader.readout.isEmpty()) << groupStrip.toString();
 
@@ -269,64 +255,61 @@ TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAuto
 
     // A 40 px drag of the cap, in steps, with the button held throughout.
     const juce::Point<int> cap(fader.column.getCentreX(), static_cast<int>(std::lround(*centre)));
-    ASSERT_TRUE(pointer().drag(cap, cap + juce::Point<int>(0, 40), 8));
-    ASSERT_TRUE(waitUntil([&] { return capCentreY(x.capture(mainWindow)).value_or(0.0f) > *centre + 30.0f; }, 30s))
+    ASSERT_TRUE(app->input().drag(cap, cap + juce::Point<int>(0, 40), 8, 0ms));
+    ASSERT_TRUE(waitUntil([&] { return capCentreY(app->capture()).value_or(0.0f) > *centre + 30.0f; }, 30s))
         << "the cap did not follow the drag";
 
     // The whole drag is one undo step: Edit > Undo puts the cap back at 0 dB. (The HISTORY
     // dialog is still a placeholder that paints nothing; the step's name is checked in process.)
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    const auto menus = app->menuBar();
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto c = capCentreY(x.capture(mainWindow));
+            const auto c = capCentreY(app->capture());
             return c.has_value() && std::abs(*c - *centre) <= 0.5f;
         },
         30s))
         << "one Undo did not restore 0 dB";
 
     // A double-click on the readout, "-6" and Return.
-    shot = x.capture(mainWindow);
+    shot = app->capture();
     const auto readoutBefore = shot.getClippedImage(fader.readout).createCopy();
-    ASSERT_TRUE(moveTo(fader.readout.getCentre()));
-    ASSERT_TRUE(xdotool({ "click", "--repeat", "2", "--delay", "80", "1" }));
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
-    ASSERT_TRUE(xdotool({ "key", "--delay", "60", "minus", "6" }));
-    ASSERT_TRUE(xdotool({ "key", "Return" }));
+    const auto& input = app->input();
+    ASSERT_TRUE(input.doubleClick(fader.readout.getCentre()));
+    ASSERT_TRUE(input.focusWindow(mainWindow));
+    ASSERT_TRUE(input.xdotool({ "key", "--delay", "60", "minus", "6" }));
+    ASSERT_TRUE(input.key("Return"));
     const auto expectedCap = static_cast<float>(fader.column.getY() + 6) + strip::faderFractionForDecibels(-6.0f) * length;
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto c = capCentreY(x.capture(mainWindow));
+            const auto c = capCentreY(app->capture());
             return c.has_value() && std::abs(*c - expectedCap) <= 1.5f;
         },
         30s))
         << "the cap did not move to -6 dB";
-    shot = x.capture(mainWindow);
+    shot = app->capture();
     saveTestArtifact(shot, "readout-after-typing.png");
     EXPECT_GT(countNear(shot, fader.readout, role(Role::primaryText), 8), 10);
 
     // A right-click on the pan slider: four rows; Escape closes the menu.
-    const auto beforeMenu = x.capture(mainWindow);
-    ASSERT_TRUE(moveTo(regions.pan.getCentre()));
-    ASSERT_TRUE(xdotool({ "click", "3" }));
+    const auto beforeMenu = app->capture();
+    ASSERT_TRUE(input.click(regions.pan.getCentre(), 3));
     // The menu's right edge meets the pointer; it opens below it.
     const Box menuArea(regions.pan.getCentreX() - 146, regions.pan.getCentreY() + 8, 140, 160);
     std::vector<BrightRun> rows;
     waitUntil(
         [&] {
-            const auto now = x.capture(mainWindow);
+            const auto now = app->capture();
             rows = brightRuns(now, menuArea.getIntersection({ 0, 0, now.getWidth(), now.getHeight() }), true, 4, 2);
             return rows.size() == 4;
         },
         30s);
-    saveTestArtifact(x.capture(mainWindow), "pan-automation-menu.png");
+    saveTestArtifact(app->capture(), "pan-automation-menu.png");
     EXPECT_EQ(rows.size(), 4u);
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
-    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(input.focusWindow(mainWindow));
+    ASSERT_TRUE(input.key("Escape"));
     const auto menuGone = [&] {
-        const auto now = x.capture(mainWindow);
+        const auto now = app->capture();
         for (int y = menuArea.getY(); y < menuArea.getBottom(); y += 4)
             for (int xx = menuArea.getX(); xx < menuArea.getRight(); xx += 4)
                 if (now.getPixelAt(xx, y) != beforeMenu.getPixelAt(xx, y))
@@ -334,21 +317,12 @@ TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAuto
         return true;
     };
     EXPECT_TRUE(waitUntil(menuGone, 30s)) << "Escape left the menu open";
-    saveTestArtifact(x.capture(mainWindow), "pan-menu-after-escape.png");
+    saveTestArtifact(app->capture(), "pan-menu-after-escape.png");
 
     // File > Save, Return at "Save Project": group 1 is saved at -6 dB.
-    const auto package = home.getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
-    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
-    ASSERT_EQ(fileRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(fileMenu, fileRows[4])) << "Save";
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
-    const auto saved = [&] { return package.getChildFile("project.json").existsAsFile(); };
-    for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
-    {
-        ASSERT_TRUE(xdotool({ "key", "Return" }));
-        waitUntil(saved, 2s);
-    }
-    ASSERT_TRUE(saved()) << "Return saved no package";
+    const auto package = app->library().getChildFile("NEW PROJECT.nolkstudio");
+    ASSERT_TRUE(app->saveFromFileMenu([&] { return package.getChildFile("project.json").existsAsFile(); }))
+        << "Return saved no package";
     const nolk::project::ProjectLibraryService service;
     const auto loaded = service.loadPackage(package);
     ASSERT_TRUE(loaded.ok) << loaded.message;
@@ -360,26 +334,22 @@ TEST_F(PadsChannelStripEndToEndTest, AGroupInsertDraggedOntoThePadStripIsCopiedW
 {
     const auto package = writeReverbProject();
     ASSERT_NO_FATAL_FAILURE(start());
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
-    ASSERT_NO_FATAL_FAILURE(loadRecentProject(menus));
+    ASSERT_NO_FATAL_FAILURE(loadRecentProject());
     const auto padList = insertListOf(padStrip);
     const auto firstRow = insertRowOf(groupStrip);
 
     // Drag the row onto the pad strip's list, in steps, with the button held throughout.
     const juce::Point<int> from(firstRow.getX() + 12, firstRow.getCentreY());
     const juce::Point<int> to(padList.getX() + 12, padList.getY() + 6);
-    ASSERT_TRUE(pointer().drag(from, to, 12));
+    ASSERT_TRUE(app->input().drag(from, to, 12, 0ms));
     const auto padRow = strip::insertRowBounds(padList, 0, 0, compact);
     ASSERT_TRUE(waitUntil(
-        [&] { return countBright(x.capture(mainWindow), padRow.reduced(3)) > 5; }, 30s))
+        [&] { return countBright(app->capture(), padRow.reduced(3)) > 5; }, 30s))
         << "the pad strip shows no insert after the drop";
-    saveTestArtifact(x.capture(mainWindow), "reverb-dropped-on-pad.png");
+    saveTestArtifact(app->capture(), "reverb-dropped-on-pad.png");
 
-    // File > Save keeps both: the group's reverb and the pad's copy with an id of its own.
-    auto [saveMenu, saveRows] = menus.openMenu(0, 10);
-    ASSERT_EQ(saveRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(saveMenu, saveRows[4])) << "Save";
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    // File > Save keeps both: the group's reverb and the pad's copy with an id of its own. A
+    // project with a package saves in place; should a prompt still ask, Return accepts it.
     const nolk::project::ProjectLibraryService service;
     const auto padChain = [&]() -> std::vector<nolk::domain::InsertEffectState> {
         const auto loaded = service.loadPackage(package);
@@ -387,13 +357,7 @@ TEST_F(PadsChannelStripEndToEndTest, AGroupInsertDraggedOntoThePadStripIsCopiedW
             return {};
         return loaded.document.model().groups()[0].padTracks()[0].insertChain().effects;
     };
-    // A project with a package saves in place; should a prompt still ask, Return accepts it.
-    waitUntil([&] { return !padChain().empty(); }, 10s);
-    for (int attempt = 0; attempt < 30 && padChain().empty(); ++attempt)
-    {
-        ASSERT_TRUE(xdotool({ "key", "Return" }));
-        waitUntil([&] { return !padChain().empty(); }, 2s);
-    }
+    app->saveFromFileMenu([&] { return !padChain().empty(); });
     const auto chain = padChain();
     ASSERT_EQ(chain.size(), 1u) << "the save kept no pad insert";
     EXPECT_EQ(chain[0].type, nolk::domain::InsertEffectType::reverb);
@@ -409,16 +373,15 @@ TEST_F(PadsChannelStripEndToEndTest, AGroupInsertDraggedOntoThePadStripIsCopiedW
 // becomes one undo step, and Ctrl+Z puts the gain back, in the editor and in the saved package.
 TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrlZTakesBack)
 {
-    const JackTestServer jack(256);
-    ASSERT_TRUE(jack.isRunning()) << jack.problem();
+    ASSERT_NO_FATAL_FAILURE(useJackServer(256));
     const auto pluginFolder = folder.file("custom plugins");
     ASSERT_TRUE(pluginFolder.createDirectory());
     ASSERT_TRUE(juce::File(NOLK_TEST_GAIN_VST3).copyDirectoryTo(pluginFolder.getChildFile("Test Gain.vst3")));
-    const auto gain = scanTestGainInto(home, pluginFolder);
+    const auto gain = scanTestGainInto(home(), pluginFolder);
     ASSERT_TRUE(gain.has_value()) << "the scan found no Test Gain";
 
     // A saved project whose first pad holds Test Gain at its default gain, listed by Load Recent.
-    const auto library = home.getChildFile("Documents/Nolk Studio Projects");
+    const auto library = app->library();
     const auto package = library.getChildFile("GAIN SET.nolkstudio");
     {
         auto model = nolk::domain::createDefaultDesktopProject();
@@ -435,13 +398,12 @@ TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrl
         const auto written = service.savePackage(nolk::project::ProjectDocument(std::move(model)), package, staging, {});
         ASSERT_TRUE(written.ok) << written.message;
     }
-    ASSERT_NO_FATAL_FAILURE(start({ jack.environmentEntry() }));
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
-    ASSERT_TRUE(menus.loadFirstRecentProject()) << "Load Recent opened no list";
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(app->menuBar().loadFirstRecentProject()) << "Load Recent opened no list";
     const auto padStripRegions = strip::computeRegions(padStrip, true, compact);
     const auto padList = strip::insertSectionParts(padStripRegions.inserts, false, true, compact).list;
     const auto insertRow = strip::insertRowBounds(padList, 0, 0, compact);
-    ASSERT_TRUE(waitUntil([&] { return countBright(x.capture(mainWindow), insertRow.reduced(3)) > 5; }, 60s))
+    ASSERT_TRUE(waitUntil([&] { return countBright(app->capture(), insertRow.reduced(3)) > 5; }, 60s))
         << "the pad strip shows no insert";
 
     // A click on the row opens the plug-in's editor window with its slider at the default gain.
@@ -449,8 +411,8 @@ TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrl
         Window window = 0;
         waitUntil(
             [&] {
-                pointer().click({ insertRow.getX() + 12, insertRow.getCentreY() });
-                window = x.waitForViewableWindow("Test Gain", 10s);
+                app->click({ insertRow.getX() + 12, insertRow.getCentreY() });
+                window = connection().waitForViewableWindow("Test Gain", 10s);
                 return window != 0;
             },
             120s);
@@ -459,31 +421,31 @@ TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrl
     auto editor = openEditor();
     ASSERT_NE(editor, 0u) << "no editor window";
     std::optional<int> thumb;
-    ASSERT_TRUE(waitUntil([&] { return (thumb = sliderThumbCentre(x.capture(editor))).has_value(); }, 60s))
+    ASSERT_TRUE(waitUntil([&] { return (thumb = sliderThumbCentre(connection().capture(editor))).has_value(); }, 60s))
         << "the editor shows no slider";
-    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-open.png");
+    saveTestArtifact(connection().captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-open.png");
     const auto defaultThumb = *thumb;
 
     // A 60 px drag of the thumb to the right, in steps, with the button held throughout.
-    const ApplicationPointer inEditor(x, display.name, editor);
+    const XServerInput inEditor(connection(), app->displayName(), editor);
     const juce::Point<int> from(defaultThumb, nolk::desktop::PluginEditorWindow::headerHeight + 20);
-    ASSERT_TRUE(inEditor.drag(from, from + juce::Point<int>(60, 0), 10));
-    ASSERT_TRUE(waitUntil([&] { return sliderThumbCentre(x.capture(editor)).value_or(0) > defaultThumb + 40; }, 30s))
+    ASSERT_TRUE(inEditor.drag(from, from + juce::Point<int>(60, 0), 10, 0ms));
+    ASSERT_TRUE(waitUntil([&] { return sliderThumbCentre(connection().capture(editor)).value_or(0) > defaultThumb + 40; }, 30s))
         << "the slider did not follow the drag";
-    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-dragged.png");
+    saveTestArtifact(connection().captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-dragged.png");
 
     // The editor's own close button; the window would cover the HISTORY modal.
     ASSERT_TRUE(inEditor.click({ 24, 22 }));
-    ASSERT_TRUE(waitUntil([&] { return x.findViewableWindow("Test Gain") == 0; }, 60s)) << "the editor stayed open";
+    ASSERT_TRUE(waitUntil([&] { return connection().findViewableWindow("Test Gain") == 0; }, 60s)) << "the editor stayed open";
 
     // HISTORY lists the one step; Ctrl+Z in the application takes it back.
-    ApplicationHistoryModal history(x, display.name, mainWindow, content, applicationHeaderBackground);
+    ApplicationHistoryModal history(connection(), app->displayName(), mainWindow, content, applicationHeaderBackground);
     ASSERT_TRUE(history.open([&](const auto& lines) { return history.listsOneStep(lines); }))
         << "the drag is not listed as one step";
     saveTestArtifact(history.shot, "test-gain-history-step.png");
     ASSERT_TRUE(history.close());
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
-    ASSERT_TRUE(xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app->input().focusWindow(mainWindow));
+    ASSERT_TRUE(app->input().key("ctrl+z"));
     ASSERT_TRUE(history.open([&](const auto& lines) { return history.listsNothing(lines); }))
         << "Ctrl+Z left the step in the history";
     ASSERT_TRUE(history.close());
@@ -493,28 +455,19 @@ TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrl
     ASSERT_NE(editor, 0u) << "no editor window the second time";
     EXPECT_TRUE(waitUntil(
         [&] {
-            thumb = sliderThumbCentre(x.capture(editor));
+            thumb = sliderThumbCentre(connection().capture(editor));
             return thumb.has_value() && std::abs(*thumb - defaultThumb) <= 1;
         },
         30s))
         << "the slider did not return: " << thumb.value_or(-1) << " instead of " << defaultThumb;
-    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-after-undo.png");
+    saveTestArtifact(connection().captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-after-undo.png");
 
     // File > Save writes the plug-in's live state: the gain is its default again.
     const auto projectFile = package.getChildFile("project.json");
     const auto beforeSave = projectFile.loadFileAsString();
-    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
-    ASSERT_EQ(fileRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(fileMenu, fileRows[4])) << "Save";
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
-    const auto saved = [&] { return projectFile.loadFileAsString() != beforeSave; };
     // A project with a package saves in place; should a prompt still ask, Return accepts it.
-    waitUntil(saved, 10s);
-    for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
-    {
-        ASSERT_TRUE(xdotool({ "key", "Return" }));
-        waitUntil(saved, 2s);
-    }
+    const auto saved = [&] { return projectFile.loadFileAsString() != beforeSave; };
+    app->saveFromFileMenu(saved);
     ASSERT_TRUE(saved()) << "the save wrote nothing";
     const nolk::project::ProjectLibraryService service;
     const auto loaded = service.loadPackage(package);
@@ -525,8 +478,7 @@ TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrl
     ASSERT_TRUE(savedGainValue.has_value()) << "no readable Test Gain state was saved";
     EXPECT_NEAR(*savedGainValue, 0.5f, 1.0e-6f);
 
-    application->signal(SIGTERM);
-    EXPECT_TRUE(application->waitForExit(120s).has_value());
+    EXPECT_TRUE(app->stop().has_value());
 }
 
 // A click on the group's REVERB row opens its editor as a second 560 x 372 window: the dark
@@ -537,40 +489,24 @@ TEST_F(PadsChannelStripEndToEndTest, AnInsertRowOpensItsEditorWhoseBypassIsSaved
 {
     const auto package = writeReverbProject();
     ASSERT_NO_FATAL_FAILURE(start());
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
-    ASSERT_NO_FATAL_FAILURE(loadRecentProject(menus));
+    ASSERT_NO_FATAL_FAILURE(loadRecentProject());
 
     const auto row = insertRowOf(groupStrip);
-    ASSERT_TRUE(moveTo({ row.getX() + 12, row.getCentreY() }));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
-    auto editor = x.waitForViewableWindow("GROUP", 30s);
+    ASSERT_TRUE(app->click({ row.getX() + 12, row.getCentreY() }));
+    auto editor = connection().waitForViewableWindow("GROUP", 30s);
     ASSERT_NE(editor, 0u) << "no editor window was mapped";
-    ASSERT_NO_FATAL_FAILURE(reverbeditor::expectReverbEditorLooks(x, editor, "insert-editor-open.png"));
-    ASSERT_NO_FATAL_FAILURE(
-        reverbeditor::bypassPinAndEscape(x, display.name, editor, "GROUP", "insert-editor-bypassed-and-pinned.png"));
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::expectReverbEditorLooks(connection(), editor, "insert-editor-open.png"));
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::bypassPinAndEscape(connection(), app->displayName(), editor, "GROUP",
+                                                             "insert-editor-bypassed-and-pinned.png"));
 
     // View > History lists the two steps.
-    const auto mainShot = x.capture(mainWindow);
-    int headerTop = 0;
-    while (headerTop < mainShot.getHeight() && mainShot.getPixelAt(640, headerTop).getARGB() != applicationHeaderBackground)
-        ++headerTop;
-    // The modal covers the controller, which starts at the header.
-    const auto modal = nolk::desktop::undoHistoryModalLayout(mainShot.getWidth(), mainShot.getHeight() - headerTop);
-    const auto listArea = modal.listArea.translated(0, headerTop);
-    auto [viewMenu, viewRows] = menus.openMenu(2, 12);
-    ASSERT_EQ(viewRows.size(), 12u);
-    ASSERT_TRUE(menus.choose(viewMenu, viewRows[10])) << "History";
-    EXPECT_TRUE(waitUntil([&] { return brightRuns(x.capture(mainWindow), listArea, true, 6, 2).size() == 2; }, 60s))
+    ApplicationHistoryModal history(connection(), app->displayName(), mainWindow, content, applicationHeaderBackground);
+    EXPECT_TRUE(history.open([](const ApplicationHistoryModal::Lines& lines) { return lines.size() == 2; }))
         << "History does not list BYPASS and PIN";
-    saveTestArtifact(x.capture(mainWindow), "insert-editor-history.png");
-    ASSERT_TRUE(moveTo(modal.closeButton.translated(0, headerTop).getCentre()));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
+    saveTestArtifact(history.shot, "insert-editor-history.png");
+    ASSERT_TRUE(history.close());
 
     // File > Save: the group's reverb is saved bypassed.
-    auto [saveMenu, saveRows] = menus.openMenu(0, 10);
-    ASSERT_EQ(saveRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(saveMenu, saveRows[4])) << "Save";
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
     const nolk::project::ProjectLibraryService service;
     const auto bypassed = [&] {
         const auto loaded = service.loadPackage(package);
@@ -578,14 +514,7 @@ TEST_F(PadsChannelStripEndToEndTest, AnInsertRowOpensItsEditorWhoseBypassIsSaved
             return false;
         return loaded.document.model().groups()[0].insertChain().effects[0].bypassed;
     };
-    waitUntil(bypassed, 10s);
-    for (int attempt = 0; attempt < 30 && !bypassed(); ++attempt)
-    {
-        ASSERT_TRUE(xdotool({ "key", "Return" }));
-        waitUntil(bypassed, 2s);
-    }
-    EXPECT_TRUE(bypassed()) << "the saved reverb is not bypassed";
+    EXPECT_TRUE(app->saveFromFileMenu(bypassed)) << "the saved reverb is not bypassed";
 }
 
 } // namespace
-

@@ -65,10 +65,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
 
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
+    const auto cells = app.padGridCells();
     const auto tabs = groupTabBoxes(layout.padTopBar);
     const auto modes = modeButtonBoxes(layout.padBottomBar);
 
@@ -76,9 +73,9 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), cellA1Before); }, 60s))
         << "pad A1 never showed its sample";
-    // A moment for the last repaints after the load.
-    waitUntil([] { return false; }, 500ms);
-    auto shot = app.screenshot("pads-page-loaded.png");
+    // Once the last repaints after the load are done.
+    auto shot = app.settledCapture(layout.bounds);
+    saveTestArtifact(shot, "pads-page-loaded.png");
 
     // Tabs A..H, each with its letter; a 3 px accent bar under A only.
     const auto tabFill = role(Role::groupSelectorBackground);

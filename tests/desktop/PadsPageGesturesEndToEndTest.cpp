@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -83,73 +82,52 @@ protected:
         ASSERT_TRUE(package.isDirectory());
         ASSERT_TRUE(app.start()) << "the main window or its header never showed";
         const auto layout = app.padsPageLayout();
-        const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-        cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-        for (auto& cell : cells)
-            cell += layout.padGrid.getPosition();
+        cells = app.padGridCells();
         tabs = groupTabBoxes(layout.padTopBar);
 
         const auto before = app.capture().getClippedImage(cells[0]).createCopy();
         ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
         ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), before); }, 60s))
             << "pad A1 never showed its sample";
-        std::this_thread::sleep_for(500ms);
-        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+        app.settledCapture(layout.padGrid);
+        ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     }
 
-    bool save()
+    bool save() const { return app.saveInPlace(package); }
+
+    // Whether group `index`'s tab shows itself selected: its bar three rows high, where a hovered
+    // tab's is two rows of a paler colour.
+    bool tabSelected(std::size_t index) const
     {
-        const auto projectFile = package.getChildFile("project.json");
-        const auto before = projectFile.getLastModificationTime();
-        const auto saved = app.saveWithCtrlS([&] { return projectFile.getLastModificationTime() != before; });
-        std::this_thread::sleep_for(300ms);
-        return saved;
+        const auto tab = tabs[index];
+        return near(app.capture().getPixelAt(tab.getCentreX(), tab.getBottom() - 2),
+                    role(Role::groupSelectorSelectedText), 2);
     }
 
-    // Shift down, press on A1, 20 px to the right, rest 600 ms on tab C, release on cell 12,
-    // Shift up.
+    // Shift down, press on A1, 20 px to the right, rest on tab C until the grid shows group C,
+    // release on cell 12 and, once C12 shows the copy, Shift up. The moves are 40 ms apart, as a
+    // hand makes them, so that each reaches the page as an event of its own.
     bool copyA1IntoC12(const juce::String& artifacts)
     {
+        const auto& input = app.input();
         const auto a1 = cells[0].getCentre();
-        if (! app.moveTo(a1) || ! app.xdotool({ "keydown", "shift" }))
+        const auto tabC = tabs[2].getCentre();
+        const auto c12 = cells[11].getCentre();
+        if (! input.moveTo(a1) || ! input.keyDown("shift") || ! input.press()
+            || ! input.glide(a1, a1 + juce::Point<int> { 20, 0 }, 4, 40ms) || ! input.moveTo(tabC - juce::Point<int> { 2, 0 })
+            || ! input.glide(tabC - juce::Point<int> { 2, 0 }, tabC, 1, 40ms))
             return false;
-        std::this_thread::sleep_for(100ms);
-        if (! mouse("mousedown"))
-            return false;
-        for (int step = 1; step <= 4; ++step)
-        {
-            std::this_thread::sleep_for(40ms);
-            if (! app.moveTo(a1 + juce::Point<int> { 5 * step, 0 }))
-                return false;
-        }
-        if (! app.moveTo(tabs[2].getCentre() + juce::Point<int> { -2, 0 }))
-            return false;
-        std::this_thread::sleep_for(40ms);
-        if (! app.moveTo(tabs[2].getCentre()))
-            return false;
-        std::this_thread::sleep_for(250ms);
         app.screenshot(artifacts + "-hover-tab-c.png");
-        std::this_thread::sleep_for(350ms);
-        // Aim at cell 12 once the grid shows group C.
-        std::this_thread::sleep_for(300ms);
+        const bool groupC = waitUntil([&] { return tabSelected(2); }, 30s);
         app.screenshot(artifacts + "-group-c.png");
-        if (! app.moveTo(cells[11].getCentre() + juce::Point<int> { -3, 0 }))
-            return false;
-        std::this_thread::sleep_for(40ms);
-        if (! app.moveTo(cells[11].getCentre()))
-            return false;
-        std::this_thread::sleep_for(100ms);
-        const auto released = mouse("mouseup");
-        std::this_thread::sleep_for(100ms);
-        const auto shiftUp = app.xdotool({ "keyup", "shift" });
-        std::this_thread::sleep_for(500ms);
-        app.screenshot(artifacts + "-copied.png");
-        return released && shiftUp;
-    }
-
-    bool mouse(const char* action)
-    {
-        return app.xdotool({ action, "1" });
+        const auto c12Before = app.capture().getClippedImage(cells[11]).createCopy();
+        const bool moved = input.moveTo(c12 - juce::Point<int> { 3, 0 }) && input.glide(c12 - juce::Point<int> { 3, 0 }, c12, 1, 40ms);
+        const auto released = input.release();
+        // Shift stays down until the page has taken the release as a copy.
+        const auto copied = waitUntil([&] { return ! sameImage(app.capture().getClippedImage(cells[11]), c12Before); }, 30s);
+        const auto shiftUp = input.keyUp("shift");
+        saveTestArtifact(app.settledCapture(app.padsPageLayout().padGrid), artifacts + "-copied.png");
+        return groupC && moved && released && copied && shiftUp;
     }
 
     ApplicationUnderTest app { { "1280x720x24", false } };
@@ -174,18 +152,17 @@ TEST_F(PadsPageGesturesEndToEndTest, AShiftDragRestingOnTabCCopiesA1IntoC12AsOne
     ASSERT_TRUE(history.close());
 
     ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
-    ASSERT_FALSE(editRows.empty());
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-    std::this_thread::sleep_for(500ms);
+    const auto c12Copied = app.capture().getClippedImage(cells[11]).createCopy();
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
+    ASSERT_TRUE(waitUntil([&] { return ! sameImage(app.capture().getClippedImage(cells[11]), c12Copied); }, 30s))
+        << "Edit > Undo left C12 showing the copy";
     ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
     const auto projectFile = package.getChildFile("project.json");
     const auto a1Asset = savedAsset(projectFile, "pad-track-1-1");
     ASSERT_TRUE(a1Asset.isNotEmpty());
     EXPECT_EQ(savedAsset(projectFile, "pad-track-3-12"), "") << "Edit > Undo left C12 copied";
 
-    ASSERT_TRUE(app.click(tabs[0].getCentre()));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(app.clickUntil(tabs[0].getCentre(), [&] { return tabSelected(0); })) << "group A was not shown again";
     ASSERT_TRUE(copyA1IntoC12("pad-copy-drag-again"));
     ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
     EXPECT_EQ(savedAsset(projectFile, "pad-track-3-12"), a1Asset) << "C12 did not get A1's sample";
@@ -201,25 +178,24 @@ TEST_F(PadsPageGesturesEndToEndTest, AShiftClickOnAnEmptyPadOpensItsContextCardA
     EXPECT_FALSE(near(before.getPixelAt(cardProbe.x, cardProbe.y), role(Role::headerBackground), 2));
 
     ASSERT_TRUE(app.moveTo(cells[1].getCentre()));
-    ASSERT_TRUE(app.xdotool({ "keydown", "shift" }));
-    std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(app.xdotool({ "click", "1" }));
-    std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(app.xdotool({ "keyup", "shift" }));
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(app.input().keyDown("shift"));
+    ASSERT_TRUE(app.input().clickHere());
+    // Shift stays down until the page has taken the click as a Shift-click.
+    const bool opened = waitUntil(
         [&] {
             const auto shot = app.capture();
             return near(shot.getPixelAt(cardProbe.x, cardProbe.y), role(Role::headerBackground), 2);
         },
-        30s))
-        << "the card did not open";
-    std::this_thread::sleep_for(300ms);
-    const auto shot = app.screenshot("pad-context-card-a2.png");
+        30s);
+    ASSERT_TRUE(app.input().keyUp("shift"));
+    ASSERT_TRUE(opened) << "the card did not open";
+    const auto shot = app.settledCapture();
+    saveTestArtifact(shot, "pad-context-card-a2.png");
     // Outside the card the window is dimmed towards the app background.
     const auto dimmed = shot.getPixelAt(content.getX() + 20, content.getBottom() - 20);
     EXPECT_TRUE(near(dimmed, role(Role::appBackground), 40));
 
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     EXPECT_TRUE(waitUntil(
         [&] {
             return ! near(app.capture().getPixelAt(cardProbe.x, cardProbe.y), role(Role::headerBackground), 2);
@@ -249,7 +225,7 @@ TEST_F(PadsPageGesturesEndToEndTest, AWavDraggedInFromAnotherProgramOntoCell5Bec
     ASSERT_TRUE(drag.release()) << "the other program's drag did not end";
 
     // The drop imports the file on the message thread after the release: saved until it shows.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     const auto projectFile = package.getChildFile("project.json");
     juce::String a5Asset;
     ASSERT_TRUE(waitUntil(

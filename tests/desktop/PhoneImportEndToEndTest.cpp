@@ -171,7 +171,7 @@ protected:
             return 0;
         // MANUAL moves the code card down: the AUTO code row loses its accent digits.
         waitUntil([&] { return accentPixels(panel.autoCode()) < 30; }, 60s);
-        juce::Thread::sleep(200);
+        app.settledCapture(panel.manualPort());
         return readManualPort(panel);
     }
 
@@ -234,7 +234,7 @@ protected:
 
 TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
 {
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     const auto origin = app.content().getPosition();
 
     // File > Save on the new project: the "Save Project" card, "my:song" and Return.
@@ -254,20 +254,14 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     const auto field = nameCard.field + origin;
     const auto fieldBefore = app.capture().getClippedImage(field).createCopy();
     ASSERT_TRUE(app.click(field.getCentre()));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
-    ASSERT_TRUE(app.xdotool({ "type", "--delay", "60", "my:song" }));
+    ASSERT_TRUE(app.input().key("ctrl+a"));
+    ASSERT_TRUE(app.input().type("my:song", 60ms));
     ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(field).createCopy(), fieldBefore); }, 60s))
         << "the typed name never showed";
-    juce::Thread::sleep(300);
-    app.screenshot("phone-save-project-typed.png");
+    saveTestArtifact(app.settledCapture(cardArea), "phone-save-project-typed.png");
     const auto mySong = app.library().getChildFile("my-song.nolkstudio");
-    const auto saved = [&] { return mySong.getChildFile("project.json").existsAsFile(); };
-    for (int attempt = 0; attempt < 20 && !saved(); ++attempt)
-    {
-        ASSERT_TRUE(app.xdotool({ "key", "Return" }));
-        waitUntil(saved, 3s);
-    }
-    ASSERT_TRUE(saved()) << "no my-song package in " << app.library().getFullPathName();
+    ASSERT_TRUE(app.pressReturnUntil([&] { return mySong.getChildFile("project.json").existsAsFile(); }))
+        << "no my-song package in " << app.library().getFullPathName();
     const auto titleBefore = app.capture().getClippedImage(headerArea).createCopy();
 
     // File > Import From App: the code in the accent colour, discovery unavailable, a port in MANUAL.
@@ -276,8 +270,7 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     ASSERT_TRUE(menus.choose(importMenu, importRows[3])) << "Import From App";
     const PanelGeometry mainPanel(local + origin);
     ASSERT_TRUE(waitUntil([&] { return accentPixels(mainPanel.autoCode()) > 100; }, 60s)) << "no pairing code";
-    juce::Thread::sleep(300);
-    app.screenshot("phone-import-auto.png");
+    saveTestArtifact(app.settledCapture(mainPanel.autoCode()), "phone-import-auto.png");
     const auto code = readCode(mainPanel);
     EXPECT_EQ(closest(app.capture(), mainPanel.autoDiscovery(),
                       { "Discovery unavailable", "Discovery idle", "Advertising encrypted transfer", "Discovery stopped" },
@@ -321,8 +314,7 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     ASSERT_TRUE(app.click(importFromApp.getCentre()));
     const PanelGeometry dialogImport(dialogPanel);
     ASSERT_TRUE(waitUntil([&] { return accentPixels(dialogImport.autoCode()) > 100; }, 60s)) << "no panel in the dialog";
-    juce::Thread::sleep(300);
-    app.screenshot("phone-dialog-import.png");
+    saveTestArtifact(app.settledCapture(dialogImport.autoCode()), "phone-dialog-import.png");
     const auto secondCode = readCode(dialogImport);
     const int secondPort = portFromManualView(dialogImport);
     Phone refused(folder);
@@ -343,10 +335,10 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     const Box rightColumn(inner.getX() + leftWidth + 16, pageArea.getY(), inner.getWidth() - leftWidth - 16,
                           pageArea.getHeight());
     const Box sort(rightColumn.getRight() - 94, rightColumn.getY(), 94, 34);
-    ASSERT_TRUE(app.click(sort.getCentre()));
     const juce::Point<int> aToZ(sort.getRight() - 40, sort.getBottom() + 6 + 4 + 40 + 20);
-    juce::Thread::sleep(500);
-    app.screenshot("phone-sort-menu.png");
+    const Box aToZRow(aToZ.x - 40, aToZ.y - 16, 80, 32);
+    ASSERT_TRUE(app.clickAndWaitForChange(sort.getCentre(), aToZRow)) << "no sort menu";
+    saveTestArtifact(app.settledCapture(dialogPanel), "phone-sort-menu.png");
     ASSERT_TRUE(app.click(aToZ));
     const int listTop = rightColumn.getY() + 34 + 8;
     auto nameArea = [&](int row) {
@@ -370,9 +362,8 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     ASSERT_TRUE(waitUntil([&] {
         return countNear(app.capture(), message, role(Role::secondaryText), 40) > 20;
     }, 60s)) << "no delete card";
-    juce::Thread::sleep(200);
-    app.screenshot("phone-delete-card.png");
-    const auto shot = app.capture();
+    const auto shot = app.settledCapture(deletePanel);
+    saveTestArtifact(shot, "phone-delete-card.png");
     auto plain = [&](const juce::String& text) {
         // The message is drawn plain at 11 pt; match it with the plain face.
         const auto crop = shot.getClippedImage(message);

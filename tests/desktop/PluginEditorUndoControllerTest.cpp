@@ -141,19 +141,18 @@ TEST_F(PluginEditorUndoControllerTest, AMouseDragOnThePluginsGainSliderIsAStep)
     InProcessGuiTest::pumpPendingMessages();
 
     const auto area = editor->getScreenBounds();
-    const auto text = [](int value) { return std::to_string(value); };
     const int y = area.getY() + 20;
     const int startX = area.getX() + area.getWidth() / 2;
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(startX), text(y) }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().moveTo({ startX, y }));
     InProcessGuiTest::pumpPendingMessages();
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().press());
     for (int step = 1; step <= 10; ++step)
     {
         InProcessGuiTest::pumpPendingMessages();
-        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(startX + 15 * step), text(y) }));
+        ASSERT_TRUE(InProcessGuiTest::screenInput().moveTo({ startX + 15 * step, y }));
     }
     InProcessGuiTest::pumpPendingMessages();
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().release());
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return gainParameter().getValue() > 0.55f; }, std::chrono::seconds(20)))
         << gainParameter().getValue();
     InProcessGuiTest::pumpPendingMessages();
@@ -202,7 +201,7 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
     {
         ~ShiftReleased()
         {
-            InProcessGuiTest::xdotool({ "keyup", "shift" });
+            InProcessGuiTest::screenInput().keyUp("shift");
             // Only a key event in one of its windows would update that record.
             juce::ModifierKeys::currentModifiers =
                 juce::ModifierKeys::currentModifiers.withoutFlags(juce::ModifierKeys::shiftModifier);
@@ -211,7 +210,7 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
     for (const auto& each : cases)
     {
         SCOPED_TRACE(each.name);
-        ASSERT_TRUE(InProcessGuiTest::xdotool({ each.shift ? "keydown" : "keyup", "shift" }));
+        ASSERT_TRUE(each.shift ? InProcessGuiTest::screenInput().keyDown("shift") : InProcessGuiTest::screenInput().keyUp("shift"));
         // Over the editor window's header: the plug-in's own view below it keeps its events.
         ASSERT_TRUE(InProcessGuiTest::passPointerOver(window()->getScreenBounds().getCentre().withY(window()->getScreenY() + 20)));
         ASSERT_TRUE(InProcessGuiTest::pumpUntil(

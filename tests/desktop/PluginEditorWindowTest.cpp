@@ -178,15 +178,14 @@ TEST_F(PluginEditorWindowTest, DraggingTheHeaderMovesTheWindow)
 
     // The system's own mouse: a moved window follows the pointer's screen position.
     const auto start = content.localPointToGlobal(juce::Point<int>(300, 20));
-    const auto text = [](int value) { return std::to_string(value); };
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x), text(start.y) }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().moveTo({ start.x, start.y }));
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseOver(); }));
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().press());
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseButtonDown(); }));
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x + 50), text(start.y + 40) }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().moveTo({ start.x + 50, start.y + 40 }));
     EXPECT_TRUE(InProcessGuiTest::pumpUntil(
         [&] { return window->getBounds() == juce::Rectangle<int>(150, 140, 700, 500); }));
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().release());
     EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return ! content.isMouseButtonDown(); }));
 }
 
@@ -363,7 +362,7 @@ TEST_F(PluginEditorWindowTest, APinStepOfADestroyedWindowChangesNothingAndKeepsT
                                         return true;
                                     },
                                     [] { return true; }),
-                                "Earlier step", true);
+                                "Earlier step", DesktopUndoRedoService::asNewStep);
     ASSERT_TRUE(prepareInsert("fx-other", gainState, 0, 1));
     auto other = openWindow("fx-other", {});
     other->showFromHost();

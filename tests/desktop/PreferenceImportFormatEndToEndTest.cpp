@@ -14,14 +14,11 @@
 #include "tests/support/TestProcesses.h"
 
 #include "desktop/controller/DesktopAudioImportSettings.h"
-#include "desktop/settings/SettingsModal.h"
 #include "ui/layout/DesktopAppLayoutMetrics.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
-#include "ui/menu/DropdownMenuPlacement.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -29,11 +26,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-
-void pauseBetweenFormatSteps(std::chrono::milliseconds time)
-{
-    std::this_thread::sleep_for(time);
-}
 
 // The package's WAV assets.
 juce::Array<juce::File> wavAssetsIn(const juce::File& package)
@@ -54,10 +46,7 @@ protected:
         const auto content = app.content();
         const Box local(0, 0, content.getWidth(), content.getHeight());
         const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false);
-        const SettingsDialogOnScreen dialog(content);
-        gear = dialog.gear;
-        panel = dialog.panel;
-        selector = dialog.selector;
+        dialog = SettingsDialogOnScreen(content);
         const auto page = dialog.pageArea;
         // The AUDIO page's import BIT RATE dropdown, right of SAMPLE RATE.
         const int half = (page.getWidth() - 10) / 2;
@@ -65,37 +54,6 @@ protected:
         timelineBody = metrics.timelineBody + content.getPosition();
         canvasLeft = timelineBody.getX() + metrics.trackList.getWidth();
         canvasTop = timelineBody.getY() + 42;
-    }
-
-    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
-
-    bool dialogShown() const
-    {
-        return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == settingsPanelFill;
-    }
-
-    bool openAudioPage() const
-    {
-        const auto audioTab = tab(1);
-        return app.click(gear) && waitUntil([&] { return dialogShown(); }, 60s) && app.click(audioTab.getCentre())
-               && waitUntil([&] {
-                      return app.capture().getPixelAt(audioTab.getCentreX(), audioTab.getBottom() - 2).getARGB()
-                             == settingsSelectedTabColour;
-                  }, 60s);
-    }
-
-    // Where the dropdown's menu of `rows` rows opens, as the menu overlay places it.
-    Box menuFor(Box anchor, int rows) const
-    {
-        nolk::ui::DropdownPlacementOptions options;
-        options.verticalPlacement = 0;
-        options.horizontalAlignment = 0;
-        options.gap = 0;
-        const int width = nolk::desktop::SettingsModal::settingsMenuWidth(anchor.getWidth(), anchor.getHeight());
-        const auto content = app.content();
-        return nolk::ui::placeDropdownPanel(anchor - content.getPosition(), content.withZeroOrigin(), width,
-                                            rows * settingsMenuRowHeight + 2 * settingsMenuMargin, options)
-               + content.getPosition();
     }
 
     // Drags `file` from another program's window onto the timeline's clip area below its rows,
@@ -128,8 +86,8 @@ protected:
         return options;
     }() };
     std::unique_ptr<ExternalFileDrag> dragSource;
-    juce::Point<int> gear;
-    Box panel, selector, bitRate, timelineBody;
+    SettingsDialogOnScreen dialog { {} };
+    Box bitRate, timelineBody;
     int canvasLeft = 0;
     int canvasTop = 0;
 };
@@ -141,25 +99,20 @@ TEST_F(PreferenceImportFormatEndToEndTest, A16BitWavDroppedAfterChoosing32BitFlo
     ASSERT_TRUE(GeneratedAudioFiles::writeWav(tone, { 44100.0, 1, 22050, 16, GeneratedAudioFiles::sine(440.0, 44100.0, 0.8f) }));
 
     // AUDIO > BIT RATE > 32 BIT FLOAT, the third of 16 BIT, 24 BIT and 32 BIT FLOAT.
-    ASSERT_TRUE(openAudioPage()) << "no AUDIO page";
-    const auto menu = menuFor(bitRate, 3);
+    ASSERT_TRUE(dialog.openOn(app, 1)) << "no AUDIO page";
+    const auto menu = dialog.menuFor(bitRate, 3);
     const auto closed = app.capture();
-    ASSERT_TRUE(app.click(bitRate.getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture(), menu.reduced(2)) > menu.getWidth() * 4; }, 60s))
-        << "no BIT RATE menu";
-    pauseBetweenFormatSteps(200ms);
-    app.screenshot("preference-import-bit-rate-menu.png");
-    const juce::Point<int> floatRow { menu.getCentreX(), menu.getY() + settingsMenuMargin + 2 * settingsMenuRowHeight + settingsMenuRowHeight / 2 };
-    ASSERT_TRUE(app.click(floatRow));
+    ASSERT_TRUE(dialog.openMenu(app, bitRate, 3)) << "no BIT RATE menu";
+    saveTestArtifact(app.settledCapture(menu), "preference-import-bit-rate-menu.png");
+    ASSERT_TRUE(app.click(dialog.rowCentre(menu, 2)));
     ASSERT_TRUE(waitUntil([&] { return stored(nolk::desktop::audioImportBitRateKey) == "32f"; }, 60s))
         << "stored: " << stored(nolk::desktop::audioImportBitRateKey);
     ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture(), menu.reduced(2)) < menu.getWidth() * 4; }, 60s))
         << "the menu stayed open";
-    pauseBetweenFormatSteps(300ms);
-    app.screenshot("preference-import-32-bit-float.png");
+    saveTestArtifact(app.settledCapture(dialog.panel), "preference-import-32-bit-float.png");
 
-    ASSERT_TRUE(app.click({ panel.getRight() - 36, panel.getY() + 35 })) << "X";
-    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }, 60s)) << "the dialog stayed";
+    ASSERT_TRUE(app.click({ dialog.panel.getRight() - 36, dialog.panel.getY() + 35 })) << "X";
+    ASSERT_TRUE(waitUntil([&] { return !dialog.shownIn(app.capture()); }, 60s)) << "the dialog stayed";
 
     const auto listX = timelineBody.getX() + 60;
     const auto listBefore = app.capture().getPixelAt(listX, canvasTop + 10);
@@ -168,7 +121,7 @@ TEST_F(PreferenceImportFormatEndToEndTest, A16BitWavDroppedAfterChoosing32BitFlo
         << "no new track row";
     app.screenshot("preference-import-dropped.png");
 
-    const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
     ASSERT_TRUE(app.saveWithCtrlS([&] { return package.getChildFile("project.json").existsAsFile() && wavAssetsIn(package).size() == 1; }))
         << "no saved package with one WAV asset";
     const auto asset = wavAssetsIn(package)[0];

@@ -44,49 +44,26 @@ protected:
         const auto content = app.content();
         const Box local(0, 0, content.getWidth(), content.getHeight());
         metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false);
-        const SettingsDialogOnScreen dialog(content);
-        gear = dialog.gear;
-        panel = dialog.panel;
-        selector = dialog.selector;
-        pageArea = dialog.pageArea;
-    }
-
-    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
-
-    // The panel's bottom edge in the dialog's colour of either palette.
-    bool dialogShown(juce::uint32 panelColour) const
-    {
-        return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == panelColour;
+        dialog = SettingsDialogOnScreen(content);
     }
 
     // The UI page of the settings dialog, opened from the header's settings button.
-    bool openUiPage(juce::uint32 panelColour) const
-    {
-        return app.click(gear) && waitUntil([&] { return dialogShown(panelColour); }, 60s)
-               && app.click(tab(4).getCentre()) && waitUntil([&] {
-                      juce::Thread::sleep(100);
-                      return dialogShown(panelColour);
-                  }, 60s);
-    }
+    bool openUiPage(juce::uint32 panelColour) const { return dialog.openOn(app, 4, panelColour); }
 
     // Escape closes the dialog: its panel's picture goes, whatever the palette.
     bool closeDialog() const
     {
-        const auto open = app.capture().getClippedImage(panel).createCopy();
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-               && app.xdotool({ "key", "Escape" }) && waitUntil([&] {
-                   return changedPixels(open, app.capture().getClippedImage(panel), open.getBounds())
-                          > panel.getWidth() * panel.getHeight() / 4;
+        const auto open = app.capture().getClippedImage(dialog.panel).createCopy();
+        return app.pressInMainWindow("Escape") && waitUntil([&] {
+                   return changedPixels(open, app.capture().getClippedImage(dialog.panel), open.getBounds())
+                          > dialog.panel.getWidth() * dialog.panel.getHeight() / 4;
                }, 60s);
     }
 
     // Pad 1's cell: the grid's top-left one, or with INVERT PADS the bottom-left one.
     Box padOneCell(bool inverted) const
     {
-        const auto layout = app.padsPageLayout();
-        const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-        const auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-        return cells[inverted ? nolk::ui::padRowFlip(0) : 0] + layout.padGrid.getPosition();
+        return app.padGridCells()[inverted ? nolk::ui::padRowFlip(0) : 0];
     }
 
     // Whether the first cell's picture (its "01" and the selected fill) stands where pad 1
@@ -102,8 +79,7 @@ protected:
 
     ApplicationUnderTest app { {} };
     nolk::ui::DesktopWorkspaceLayoutMetrics metrics;
-    juce::Point<int> gear;
-    Box panel, selector, pageArea;
+    SettingsDialogOnScreen dialog { {} };
 };
 
 TEST_F(PreferenceUndoStepsEndToEndTest, InvertPadsAndThemeLightAreStepsThatTwoUndosPutBack)
@@ -116,7 +92,7 @@ TEST_F(PreferenceUndoStepsEndToEndTest, InvertPadsAndThemeLightAreStepsThatTwoUn
 
     // INVERT PADS: the row on the UI page; pad 1 moves to the grid's opposite row.
     ASSERT_TRUE(openUiPage(darkPanelColour)) << "no UI page";
-    const Box invertRow(pageArea.getX() + 14, pageArea.getY() + 34, 680, 46);
+    const Box invertRow(dialog.pageArea.getX() + 14, dialog.pageArea.getY() + 34, 680, 46);
     ASSERT_TRUE(app.click(invertRow.getCentre()));
     ASSERT_TRUE(waitUntil([&] { return stored("desktop.ui.invertPads") == "1"; }, 60s)) << "INVERT PADS not stored";
     ASSERT_TRUE(closeDialog());
@@ -125,9 +101,9 @@ TEST_F(PreferenceUndoStepsEndToEndTest, InvertPadsAndThemeLightAreStepsThatTwoUn
 
     // THEME LIGHT: the second of the four preset buttons under THEME.
     ASSERT_TRUE(openUiPage(darkPanelColour));
-    const int itemWidth = pageArea.getWidth() - 12 - 28; // the viewport's scroll bar takes its part
+    const int itemWidth = dialog.pageArea.getWidth() - 12 - 28; // the viewport's scroll bar takes its part
     const int each = (itemWidth - 24) / 4;
-    const juce::Point<int> light(pageArea.getX() + 14 + each + 8 + each / 2, pageArea.getY() + 290 + 17);
+    const juce::Point<int> light(dialog.pageArea.getX() + 14 + each + 8 + each / 2, dialog.pageArea.getY() + 290 + 17);
     ASSERT_TRUE(app.click(light));
     ASSERT_TRUE(waitUntil([&] { return stored("theme.paletteVersion").isNotEmpty() && countPixels(app.capture(), app.content(), lightBackground) > 500; }, 60s))
         << "the window shows no LIGHT background";
@@ -147,8 +123,8 @@ TEST_F(PreferenceUndoStepsEndToEndTest, InvertPadsAndThemeLightAreStepsThatTwoUn
     ASSERT_TRUE(app.click(historyButton));
     ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture().getClippedImage(listArea), closed.getBounds()) > listArea.getWidth() * listArea.getHeight() / 4; }, 60s))
         << "no HISTORY";
-    juce::Thread::sleep(500);
-    const auto historyShot = app.screenshot("preference-steps-history.png");
+    const auto historyShot = app.settledCapture(listArea);
+    saveTestArtifact(historyShot, "preference-steps-history.png");
     // Text rows: bands of rows that differ from the list's fill.
     const auto fill = historyShot.getPixelAt(listArea.getRight() - 3, listArea.getBottom() - 3);
     int bands = 0;
@@ -166,12 +142,11 @@ TEST_F(PreferenceUndoStepsEndToEndTest, InvertPadsAndThemeLightAreStepsThatTwoUn
         << "HISTORY stayed open";
 
     // Ctrl+Z twice: the dark palette, then pad 1 back in its own row; the file follows.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     ASSERT_TRUE(waitUntil([&] { return countPixels(app.capture(), app.content(), lightBackground) < 100; }, 60s))
         << "the LIGHT palette stayed";
     EXPECT_EQ(stored("desktop.ui.invertPads"), "1");
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.input().key("ctrl+z"));
     ASSERT_TRUE(waitUntil([&] { return stored("desktop.ui.invertPads") == "0"; }, 60s));
     ASSERT_TRUE(waitUntil([&] { return padOneShownAt(padOne, normal) && padOneShownAt(otherRowBefore, inverted); }, 60s))
         << "pad 1 is not back in its row";
@@ -193,8 +168,7 @@ TEST_F(PreferenceUndoStepsEndToEndTest, MetronomeGridEighthIsStoredAndUndoShowsA
     ASSERT_TRUE(waitUntil([&] { return near(app.capture().getPixelAt(gap.x, gap.y), role(Role::modalBackground), 2); }, 60s))
         << "no METRONOME panel";
     const auto grid = layout.grid + modal.getPosition() + content.getPosition();
-    juce::Thread::sleep(300);
-    const auto quarterShown = app.capture().getClippedImage(grid).createCopy();
+    const auto quarterShown = app.settledCapture(grid).getClippedImage(grid).createCopy();
 
     const auto eighth = layout.gridCells[1] + modal.getPosition() + content.getPosition();
     ASSERT_TRUE(app.click(eighth.getCentre()));
@@ -218,13 +192,11 @@ TEST_F(PreferenceUndoStepsEndToEndTest, MetronomeGridEighthIsStoredAndUndoShowsA
 TEST_F(PreferenceUndoStepsEndToEndTest, SavePresetWritesTheChosenFileAndAnEqualCopyInThePresetFolder)
 {
     // The MIDI page: SAVE PRESET is the second of the three buttons right of the preset choice.
-    ASSERT_TRUE(app.click(gear));
-    ASSERT_TRUE(waitUntil([&] { return dialogShown(darkPanelColour); }, 60s));
-    ASSERT_TRUE(app.click(tab(3).getCentre()));
-    const int width = pageArea.getWidth();
+    ASSERT_TRUE(dialog.openOn(app, 3)) << "no MIDI page";
+    const int width = dialog.pageArea.getWidth();
     const int presetWidth = (width - 20) / 3;
     const int each = (width - presetWidth - 10 - 16) / 3;
-    const juce::Point<int> save(pageArea.getX() + presetWidth + 10 + each + 8 + each / 2, pageArea.getY() + 110 + 30);
+    const juce::Point<int> save(dialog.pageArea.getX() + presetWidth + 10 + each + 8 + each / 2, dialog.pageArea.getY() + 110 + 30);
 
     const auto& x = app.connection();
     Window chooser = 0;
@@ -238,26 +210,26 @@ TEST_F(PreferenceUndoStepsEndToEndTest, SavePresetWritesTheChosenFileAndAnEqualC
     const auto bounds = x.windowBounds(chooser);
     const Box field(40, bounds.getHeight() - 74, bounds.getWidth() - 60, 24);
     const auto unfocused = x.capture(chooser);
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(chooser) }));
-    const auto onScreen = bounds.getPosition() + field.getCentre();
-    ASSERT_TRUE(app.xdotool({ "mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y), "click", "1" }));
+    ASSERT_TRUE(app.input().focusWindow(chooser));
+    const XServerInput inChooser(x, app.displayName(), chooser);
+    ASSERT_TRUE(inChooser.click(field.getCentre()));
     ASSERT_TRUE(waitUntil([&] { return changedPixels(unfocused, x.capture(chooser), field) > 10; }, 60s))
         << "the chooser's file name field took no focus";
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
-    ASSERT_TRUE(app.xdotool({ "key", "BackSpace" }));
+    ASSERT_TRUE(app.input().key("ctrl+a"));
+    ASSERT_TRUE(app.input().key("BackSpace"));
     const auto empty = x.capture(chooser);
-    ASSERT_TRUE(app.xdotool({ "type", "--delay", "30", "My:Set?" }));
+    ASSERT_TRUE(app.input().type("My:Set?", 30ms));
     ASSERT_TRUE(waitUntil([&] { return changedPixels(empty, x.capture(chooser), field) > 50; }, 60s))
         << "the name was not typed";
     saveTestArtifact(x.capture(chooser), "preference-steps-preset-chooser.png");
 
     const auto chosen = app.home().getChildFile("Desktop/My:Set?.nolkmidimap");
     const auto internal = app.home().getChildFile(".config/Nolk Studio/MIDI Mapping Presets/My_Set_.nolkmidimap");
-    const juce::Point<int> saveButton(bounds.getRight() - 36, bounds.getBottom() - 23);
+    const juce::Point<int> saveButton(bounds.getWidth() - 36, bounds.getHeight() - 23);
     ASSERT_TRUE(waitUntil(
         [&] {
             if (x.findViewableWindow("Save MIDI mapping preset") != 0)
-                app.xdotool({ "mousemove", std::to_string(saveButton.x), std::to_string(saveButton.y), "click", "1" });
+                inChooser.click(saveButton);
             return waitUntil([&] { return internal.existsAsFile(); }, 2s);
         },
         60s))
@@ -265,15 +237,14 @@ TEST_F(PreferenceUndoStepsEndToEndTest, SavePresetWritesTheChosenFileAndAnEqualC
     ASSERT_TRUE(chosen.existsAsFile()) << chosen.getFullPathName();
     EXPECT_EQ(chosen.loadFileAsString(), internal.loadFileAsString());
     EXPECT_TRUE(internal.loadFileAsString().contains("midiMappings"));
-    juce::Thread::sleep(500);
-    app.screenshot("preference-steps-preset-saved.png");
+    saveTestArtifact(app.settledCapture(dialog.panel), "preference-steps-preset-saved.png");
     // The footer's MIDI monitor, switched on, reads SAVED MIDI PRESET MY_SET_ once the dialog's
     // X closes it.
-    const auto open = app.capture().getClippedImage(panel).createCopy();
-    const auto inner = panel.reduced(16);
+    const auto open = app.capture().getClippedImage(dialog.panel).createCopy();
+    const auto inner = dialog.panel.reduced(16);
     ASSERT_TRUE(app.click({ inner.getRight() - 20, inner.getY() + 20 }));
     ASSERT_TRUE(waitUntil([&] {
-        return changedPixels(open, app.capture().getClippedImage(panel), open.getBounds()) > panel.getWidth() * panel.getHeight() / 4;
+        return changedPixels(open, app.capture().getClippedImage(dialog.panel), open.getBounds()) > dialog.panel.getWidth() * dialog.panel.getHeight() / 4;
     }, 60s)) << "the dialog stayed";
     app.screenshot("preference-steps-preset-footer.png");
     EXPECT_TRUE(app.interrupt(60s).has_value());

@@ -30,10 +30,7 @@ protected:
             *box += app.content().getPosition();
     }
 
-    bool key(const char* keys) const
-    {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
-    }
+    bool key(const char* keys) const { return app.pressInMainWindow(keys); }
     // The question's card: its left margin is the card's fill from top to bottom.
     bool questionShown() const
     {
@@ -83,7 +80,7 @@ TEST_F(QuitKeyAndShortcutsPageEndToEndTest, TheShortcutsPageListsTheKeysThatCann
     // To the list's end.
     ASSERT_TRUE(app.moveTo(dialog.pageArea.getCentre()));
     for (int notch = 0; notch < 40; ++notch)
-        ASSERT_TRUE(app.xdotool({ "click", "5" }));
+        ASSERT_TRUE(app.input().clickHere(5));
     // The last rows' keys are written in the secondary colour, without a button: the changeable
     // ones above them in the accent.
     const auto keyColumn = dialog.pageArea.withTrimmedLeft(dialog.pageArea.getWidth() * 2 / 3);

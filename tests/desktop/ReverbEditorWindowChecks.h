@@ -6,6 +6,7 @@
 #include "ScreenshotBrightRuns.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/support/XServerInput.h"
 
 #include "ui/theme/ThemePalette.h"
 
@@ -113,18 +114,15 @@ inline void bypassPinAndEscape(const XConnection& x, const std::string& displayN
                                const std::string& windowTitle, const juce::String& artifactName)
 {
     using namespace std::chrono_literals;
-    const auto clickIn = [&](juce::Point<int> local) {
-        const auto screen = x.windowBounds(editor).getPosition() + local;
-        return runXdotool(displayName, { "mousemove", std::to_string(screen.x), std::to_string(screen.y) }) == 0
-               && runXdotool(displayName, { "click", "1" }) == 0;
-    };
+    // In the editor's window, whichever X window it is at the time.
+    const XServerInput inEditor(displayName, [&] { return x.windowBounds(editor).getPosition(); }, waitUntil);
     const juce::Point<int> bypassKnob(364 + 64 + 16 + 6, 7 + 7 + 8);
     const juce::Point<int> pinKnob(474 + 36 + 16 + 6, 7 + 7 + 8);
-    ASSERT_TRUE(clickIn({ 364 + 30, 22 }));
+    ASSERT_TRUE(inEditor.click({ 364 + 30, 22 }));
     EXPECT_TRUE(waitUntil(
         [&] { return near(x.capture(editor).getPixelAt(bypassKnob.x, bypassKnob.y), role(Role::accent), 12); }, 30s))
         << "BYPASS did not switch on";
-    ASSERT_TRUE(clickIn({ 474 + 20, 22 }));
+    ASSERT_TRUE(inEditor.click({ 474 + 20, 22 }));
     EXPECT_TRUE(waitUntil(
         [&] {
             editor = x.findViewableWindow(windowTitle);
@@ -138,9 +136,9 @@ inline void bypassPinAndEscape(const XConnection& x, const std::string& displayN
     ASSERT_NE(editor, 0u);
     saveTestArtifact(x.capture(editor), artifactName);
 
-    ASSERT_TRUE(clickIn({ 300, 64 }));
-    ASSERT_EQ(runXdotool(displayName, { "windowfocus", "--sync", std::to_string(editor) }), 0);
-    ASSERT_EQ(runXdotool(displayName, { "key", "Escape" }), 0);
+    ASSERT_TRUE(inEditor.click({ 300, 64 }));
+    ASSERT_TRUE(inEditor.focusWindow(editor));
+    ASSERT_TRUE(inEditor.key("Escape"));
     EXPECT_TRUE(waitUntil([&] { return x.findViewableWindow(windowTitle) == 0; }, 30s))
         << "Escape left the editor mapped";
 }

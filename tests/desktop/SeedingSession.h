@@ -12,18 +12,38 @@
 #include "domain/ProjectModel.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
+#include "runtime/TimelineAudioImportResult.h"
 #include "sequencer/AudioAssetMetadata.h"
+#include "sequencer/AudioClip.h"
+#include "sequencer/PadEventDefaults.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nolk::test
 {
+
+// A project to seed with the WAVs its package must hold.
+struct SeededSong
+{
+    domain::ProjectModel model;
+    std::vector<ApplicationUnderTest::SeededWav> wavs;
+};
+
+// What an import onto the song timeline made, with the asset a package must hold for it.
+struct ImportedTone
+{
+    runtime::TimelineAudioImportResult imported;
+    ApplicationUnderTest::SeededWav wav;
+};
 
 struct SeedingSession
 {
@@ -57,6 +77,58 @@ struct SeedingSession
         const auto path = juce::String(metadata.asset.packageRelativeAssetPath);
         return { path.fromFirstOccurrenceOf("assets/", false, false).upToLastOccurrenceOf(".", false, false).toStdString(),
                  audio };
+    }
+
+    // Pattern "BEAT" of group A with a hit of each (pad, tick), as a sequence block at bar 1 or as
+    // pattern clips on the group's row; its id.
+    enum class Placement
+    {
+        sequenceBlock,
+        padClips
+    };
+    std::uint64_t addBeatPattern(std::initializer_list<std::pair<int, int>> hits, Placement placement)
+    {
+        const auto pattern = patterns().createPattern(0, "BEAT");
+        for (const auto& [pad, tick] : hits)
+            patterns().addEvent(pattern, pad, tick, sequencer::PadEventDefaults {});
+        const auto placed = placement == Placement::sequenceBlock
+                                ? arrangement().createSequenceBlockFromPattern(patterns(), pattern, 0)
+                                : arrangement().createDetachedPatternClips(patterns(), pattern, 0);
+        EXPECT_NE(placed, 0u);
+        session.markSequencerStateDirty(sequencer, false);
+        return pattern;
+    }
+
+    // `seconds` of a 48 kHz stereo sine of `hz` at half amplitude, written as `fileName` into
+    // `scratch` and imported onto the song timeline at `tick`: onto a new track, or onto the
+    // track of `laneId`.
+    ImportedTone importTone(const juce::File& scratch, const juce::String& fileName, double hz, double seconds,
+                            std::int64_t tick = 0, std::uint64_t laneId = 0, const juce::String& label = "TONE")
+    {
+        const GeneratedAudio tone { 48000.0, 2, static_cast<int>(seconds * 48000.0), 16,
+                                    GeneratedAudioFiles::sine(hz, 48000.0, 0.5f) };
+        const auto file = scratch.getChildFile(fileName);
+        EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
+        const auto imported = session.importAudioFileToSongTimeline(file, tick, sequencer, laneId, 0, label);
+        EXPECT_TRUE(imported.ok) << imported.message;
+        return { imported, seededWav(imported.audioAssetId, tone) };
+    }
+
+    // The imported clip again, on its lane from `tick`.
+    void repeatClip(const runtime::TimelineAudioImportResult& imported, std::int64_t tick)
+    {
+        const auto* clip = arrangement().findAudioClip(imported.audioClipId);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_NE(arrangement().createAudioClip(clip->audioLaneId, clip->audioAssetId, tick, clip->timelineLengthTicks,
+                                                clip->sourceStartSample, clip->sourceLengthSamples),
+                  0u);
+    }
+
+    // The project with the song as its target, and the WAVs its package must hold.
+    SeededSong song(std::vector<ApplicationUnderTest::SeededWav> wavs)
+    {
+        session.markSequencerStateDirty(sequencer, false);
+        return { project(domain::PlaybackTarget::song()), std::move(wavs) };
     }
 
     // A new instrument track ("INSTRUMENT <id>") at the end of the song timeline's tracks; its id,

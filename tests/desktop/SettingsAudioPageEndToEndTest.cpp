@@ -35,12 +35,8 @@ protected:
     {
         ASSERT_EQ(app->problem(), "");
         ASSERT_TRUE(app->start());
-        const auto content = app->content();
-        const SettingsDialogOnScreen dialog(content);
-        gear = dialog.gear;
-        panel = dialog.panel;
-        selector = dialog.selector;
-        page = dialog.pageArea;
+        dialog = SettingsDialogOnScreen(app->content());
+        const auto page = dialog.pageArea;
 
         // The AUDIO page's rows, as the dialog lays them out.
         const int y = page.getY();
@@ -55,74 +51,19 @@ protected:
         midiInput = { page.getX(), y + 40, page.getWidth(), 60 };
     }
 
-    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
+    bool dialogShown() const { return dialog.shownIn(app->capture()); }
+    bool showPage(int index) const { return dialog.showPage(*app, index); }
+    bool openDialogOn(int pageIndex) const { return dialog.openOn(*app, pageIndex); }
 
-    bool dialogShown() const
-    {
-        return app->capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == settingsPanelFill;
-    }
-
-    bool showPage(int index) const
-    {
-        if (!app->click(tab(index).getCentre()))
-            return false;
-        return waitUntil(
-            [&] {
-                const auto shot = app->capture();
-                const auto area = tab(index);
-                return shot.getPixelAt(area.getCentreX(), area.getBottom() - 2).getARGB() == settingsSelectedTabColour;
-            },
-            60s);
-    }
-
-    bool openDialogOn(int pageIndex) const
-    {
-        return app->click(gear) && waitUntil([&] { return dialogShown(); }, 60s) && showPage(pageIndex);
-    }
-
-    // Where a menu of `rows` rows opens under (or over) the dropdown, as the menu overlay places it.
-    Box menuFor(Box anchor, int rows) const
-    {
-        nolk::ui::DropdownPlacementOptions options;
-        options.verticalPlacement = 0;
-        options.horizontalAlignment = 0;
-        options.gap = 0;
-        const int width = nolk::desktop::SettingsModal::settingsMenuWidth(anchor.getWidth(), anchor.getHeight());
-        const auto content = app->content();
-        return nolk::ui::placeDropdownPanel(anchor - content.getPosition(), content.withZeroOrigin(), width,
-                                            rows * settingsMenuRowHeight + 2 * settingsMenuMargin, options)
-               + content.getPosition();
-    }
-
-    static juce::Point<int> rowCentre(Box menu, int row)
-    {
-        return { menu.getCentreX(), menu.getY() + settingsMenuMargin + row * settingsMenuRowHeight + settingsMenuRowHeight / 2 };
-    }
-
-    // Clicks the dropdown and waits until its menu covers the place it opens at.
+    // Opens the dropdown's menu and keeps its picture.
     bool openMenu(Box anchor, int rows, const juce::String& shotName) const
     {
-        const auto menu = menuFor(anchor, rows);
-        const auto before = app->capture();
-        if (!app->click(anchor.getCentre()))
-            return false;
-        const bool open = waitUntil(
-            [&] { return changedPixels(before, app->capture(), menu.reduced(2)) > menu.getWidth() * 4; }, 60s);
-        juce::Thread::sleep(200);
-        app->screenshot(shotName);
+        const bool open = dialog.openMenu(*app, anchor, rows);
+        saveTestArtifact(app->settledCapture(dialog.menuFor(anchor, rows)), shotName);
         return open;
     }
 
-    // Clicks a row and waits until the menu is gone from where it was.
-    bool chooseRow(Box anchor, int rows, int row) const
-    {
-        const auto menu = menuFor(anchor, rows);
-        const auto withMenu = app->capture();
-        if (!app->click(rowCentre(menu, row)))
-            return false;
-        const auto below = Box(menu.getX(), menu.getBottom() - settingsMenuMargin - 4, menu.getWidth(), 4);
-        return waitUntil([&] { return changedPixels(withMenu, app->capture(), below) > 0; }, 60s);
-    }
+    bool chooseRow(Box anchor, int rows, int row) const { return dialog.chooseRow(*app, anchor, rows, row); }
 
     // The three status lines hold text.
     bool statusTextShown() const
@@ -135,8 +76,8 @@ protected:
     juce::String stored(const char* key) const { return storedApplicationSetting(app->home(), key); }
 
     std::unique_ptr<ApplicationUnderTest> app;
-    juce::Point<int> gear;
-    Box panel, selector, page, outputDevice, inputChannels, deviceBlock, processBlock, sampleRate, bitRate,
+    SettingsDialogOnScreen dialog { {} };
+    Box outputDevice, inputChannels, deviceBlock, processBlock, sampleRate, bitRate,
         statusLines, midiInput;
 };
 
@@ -162,14 +103,13 @@ TEST_F(SettingsAudioPageEndToEndTest, OverJackTheChoicesAreStoredAndKeptAfterARe
     ASSERT_TRUE(chooseRow(processBlock, 5, 2));
     ASSERT_TRUE(waitUntil([&] { return stored("audio.processBlockSize") == "1024"; }, 60s))
         << "stored: " << stored("audio.processBlockSize");
-    juce::Thread::sleep(200);
-    app->screenshot("settings-audio-process-1024.png");
+    saveTestArtifact(app->settledCapture(dialog.panel), "settings-audio-process-1024.png");
 
     // INPUT CHANNELS > 2 (MONO): mono channels first, then the pair.
     ASSERT_TRUE(openMenu(inputChannels, 3, "settings-audio-input-channels-menu.png")) << "no INPUT CHANNELS menu";
     // The device reopens with the new input before the menu's place is repainted: the stored
     // choice is what to wait for.
-    ASSERT_TRUE(app->click(rowCentre(menuFor(inputChannels, 3), 1)));
+    ASSERT_TRUE(app->click(dialog.rowCentre(dialog.menuFor(inputChannels, 3), 1)));
     // The start and the count reach the settings file one after the other.
     ASSERT_TRUE(waitUntil(
         [&] { return stored("audio.inputChannelStart") == "1" && stored("audio.inputChannelCount") == "1"; }, 60s))
@@ -180,24 +120,21 @@ TEST_F(SettingsAudioPageEndToEndTest, OverJackTheChoicesAreStoredAndKeptAfterARe
     ASSERT_TRUE(chooseRow(sampleRate, 2, 1));
     ASSERT_TRUE(openMenu(bitRate, 3, "settings-audio-bit-rate-menu.png"));
     ASSERT_TRUE(chooseRow(bitRate, 3, 0));
-    juce::Thread::sleep(200);
-    app->screenshot("settings-audio-choices.png");
+    saveTestArtifact(app->settledCapture(dialog.panel), "settings-audio-choices.png");
 
     // MIDI: no ports, the menu holds OFF alone.
     ASSERT_TRUE(showPage(3));
-    juce::Thread::sleep(200);
-    app->screenshot("settings-midi-page.png");
+    saveTestArtifact(app->settledCapture(dialog.panel), "settings-midi-page.png");
     ASSERT_TRUE(openMenu(midiInput, 1, "settings-midi-input-menu.png")) << "no MIDI INPUT menu";
     ASSERT_TRUE(chooseRow(midiInput, 1, 0));
 
     // A restart keeps the block size and the input channel.
-    ASSERT_TRUE(app->click({ panel.getRight() - 36, panel.getY() + 35 })) << "X";
+    ASSERT_TRUE(app->click({ dialog.panel.getRight() - 36, dialog.panel.getY() + 35 })) << "X";
     ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }, 60s));
     ASSERT_EQ(app->stop(), 0);
     ASSERT_TRUE(app->start());
     ASSERT_TRUE(openDialogOn(1));
-    juce::Thread::sleep(300);
-    app->screenshot("settings-audio-after-restart.png");
+    saveTestArtifact(app->settledCapture(dialog.panel), "settings-audio-after-restart.png");
     EXPECT_EQ(stored("audio.processBlockSize"), "1024");
     EXPECT_EQ(stored("audio.inputChannelStart"), "1");
     EXPECT_EQ(stored("audio.inputChannelCount"), "1");
@@ -226,13 +163,14 @@ TEST_F(SettingsAudioPageEndToEndTest, WithoutAServerEveryDeviceMenuShowsItsPlace
     for (const auto& m : menus)
     {
         ASSERT_TRUE(openMenu(m.anchor, 1, juce::String("settings-audio-no-device-") + m.name + "-menu.png")) << m.name;
-        const auto menu = menuFor(m.anchor, 1);
-        ASSERT_TRUE(app->click(rowCentre(menu, 0)));
+        const auto menu = dialog.menuFor(m.anchor, 1);
+        ASSERT_TRUE(app->click(dialog.rowCentre(menu, 0)));
+        // Real time for a close that must not come: nothing shows that the click was refused.
         juce::Thread::sleep(500);
         EXPECT_GT(changedPixels(closed, app->capture(), menu.reduced(2)), menu.getWidth() * 4)
             << m.name << ": the placeholder closed its menu";
         // A press outside closes it.
-        ASSERT_TRUE(app->click(page.getTopLeft() + juce::Point<int>(200, 16)));
+        ASSERT_TRUE(app->click(dialog.pageArea.getTopLeft() + juce::Point<int>(200, 16)));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app->capture(), menu.reduced(2)) < 20; }, 60s))
             << m.name << " stayed open";
     }

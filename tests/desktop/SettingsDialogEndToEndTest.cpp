@@ -30,73 +30,45 @@ protected:
     {
         ASSERT_EQ(app.problem(), "");
         ASSERT_TRUE(app.start());
-        const auto content = app.content();
-        const SettingsDialogOnScreen dialog(content);
-        gear = dialog.gear;
-        panel = dialog.panel;
-        selector = dialog.selector;
-        pageArea = dialog.pageArea;
+        dialog = SettingsDialogOnScreen(app.content());
     }
 
-    // The tab's rectangle: eight equal tabs 8 px apart, the first three one pixel wider.
-    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
-
-    bool dialogShown() const
-    {
-        const auto shot = app.capture();
-        return shot.getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == settingsPanelFill;
-    }
-
-    // Rows of the tab's bottom edge in the selected colour.
-    int underlineRows(const juce::Image& shot, int index) const
-    {
-        const auto area = tab(index);
-        int rows = 0;
-        for (int y = area.getBottom() - 6; y < area.getBottom(); ++y)
-            rows += shot.getPixelAt(area.getCentreX(), y).getARGB() == settingsSelectedTabColour ? 1 : 0;
-        return rows;
-    }
-
-    bool openDialog() const
-    {
-        return app.click(gear) && waitUntil([&] { return dialogShown(); }, 60s);
-    }
+    bool dialogShown() const { return dialog.shownIn(app.capture()); }
 
     ApplicationUnderTest app { {} };
-    juce::Point<int> gear;
-    Box panel, selector, pageArea;
+    SettingsDialogOnScreen dialog { {} };
 };
 
 TEST_F(SettingsDialogEndToEndTest, OpensOnProjectSwitchesPagesTogglesClosesAndSaves)
 {
-    ASSERT_TRUE(openDialog()) << "the settings button opened no panel";
+    ASSERT_TRUE(dialog.open(app)) << "the settings button opened no panel";
     auto shot = app.screenshot("settings-project.png");
 
-    EXPECT_EQ(shot.getPixelAt(panel.getCentreX(), panel.getY()).getARGB(), outlineColour) << "its top outline";
-    EXPECT_EQ(shot.getPixelAt(panel.getX(), panel.getCentreY()).getARGB(), outlineColour) << "its left outline";
-    EXPECT_EQ(shot.getPixelAt(panel.getCentreX(), panel.getY() + 2).getARGB(), settingsPanelFill);
-    EXPECT_GT(countPixels(shot, { panel.getX() + 16, panel.getY() + 16, 200, 40 }, titleColour), 20) << "SETTINGS";
-    EXPECT_EQ(underlineRows(shot, 0), 3) << "PROJECT underlined 3 px";
+    EXPECT_EQ(shot.getPixelAt(dialog.panel.getCentreX(), dialog.panel.getY()).getARGB(), outlineColour) << "its top outline";
+    EXPECT_EQ(shot.getPixelAt(dialog.panel.getX(), dialog.panel.getCentreY()).getARGB(), outlineColour) << "its left outline";
+    EXPECT_EQ(shot.getPixelAt(dialog.panel.getCentreX(), dialog.panel.getY() + 2).getARGB(), settingsPanelFill);
+    EXPECT_GT(countPixels(shot, { dialog.panel.getX() + 16, dialog.panel.getY() + 16, 200, 40 }, titleColour), 20) << "SETTINGS";
+    EXPECT_EQ(dialog.underlineRowsIn(shot, 0), 3) << "PROJECT underlined 3 px";
     for (int i = 1; i < 8; ++i)
-        EXPECT_EQ(underlineRows(shot, i), 0) << "tab " << i;
+        EXPECT_EQ(dialog.underlineRowsIn(shot, i), 0) << "tab " << i;
 
     // Each tab shows its page: the tab underlined, a page picture of its own.
     const char* names[] = { "project", "audio", "stems", "midi", "ui", "vst", "shortcuts", "diag" };
     std::vector<juce::Image> pages;
     for (int i = 0; i < 8; ++i)
     {
-        ASSERT_TRUE(app.click(tab(i).getCentre()));
-        ASSERT_TRUE(waitUntil([&] { return underlineRows(app.capture(), i) == 3; }, 60s)) << names[i];
-        juce::Thread::sleep(300);
-        shot = app.screenshot(juce::String("settings-page-") + names[i] + ".png");
-        pages.push_back(shot.getClippedImage(pageArea).createCopy());
+        ASSERT_TRUE(app.click(dialog.tab(i).getCentre()));
+        ASSERT_TRUE(waitUntil([&] { return dialog.underlineRowsIn(app.capture(), i) == 3; }, 60s)) << names[i];
+        shot = app.settledCapture(dialog.panel);
+        saveTestArtifact(shot, juce::String("settings-page-") + names[i] + ".png");
+        pages.push_back(shot.getClippedImage(dialog.pageArea).createCopy());
         for (int j = 0; j < i; ++j)
             EXPECT_FALSE(sameImage(pages[(size_t) j], pages.back())) << names[j] << " and " << names[i] << " look alike";
     }
 
     // DIAG: two lines of folders in the secondary colour below the two toggle rows.
     const auto secondary = role(nolk::ui::ThemeColourRole::secondaryText);
-    const Box diagText(pageArea.getX(), pageArea.getY() + 32 + 10 + 38 + 18 + 54 + 8 + 54 + 16, 728, 56);
+    const Box diagText(dialog.pageArea.getX(), dialog.pageArea.getY() + 32 + 10 + 38 + 18 + 54 + 8 + 54 + 16, 728, 56);
     shot = app.capture();
     int textRowBands = 0;
     bool inBand = false;
@@ -109,18 +81,18 @@ TEST_F(SettingsDialogEndToEndTest, OpensOnProjectSwitchesPagesTogglesClosesAndSa
     EXPECT_EQ(textRowBands, 2) << "the Logs: and Support: lines";
 
     // STEMS: the enter-key hint in the status line.
-    ASSERT_TRUE(app.click(tab(2).getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return underlineRows(app.capture(), 2) == 3; }, 60s));
-    const Box stemsStatus(pageArea.getX(), pageArea.getY() + 24 + 6 + 50 + 10 + 38 + 10 + 36 + 10, 728, 44);
+    ASSERT_TRUE(app.click(dialog.tab(2).getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return dialog.underlineRowsIn(app.capture(), 2) == 3; }, 60s));
+    const Box stemsStatus(dialog.pageArea.getX(), dialog.pageArea.getY() + 24 + 6 + 50 + 10 + 38 + 10 + 36 + 10, 728, 44);
     EXPECT_GT(countNear(app.capture(), stemsStatus, secondary, 40), 40) << "the enter-key hint";
 
     // UI: INVERT PADS starts OFF; a click turns its row ON (the accent state text and box).
-    ASSERT_TRUE(app.click(tab(4).getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return underlineRows(app.capture(), 4) == 3; }, 60s));
-    const Box invertRow(pageArea.getX() + 14, pageArea.getY() + 34, 680, 46);
+    ASSERT_TRUE(app.click(dialog.tab(4).getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return dialog.underlineRowsIn(app.capture(), 4) == 3; }, 60s));
+    const Box invertRow(dialog.pageArea.getX() + 14, dialog.pageArea.getY() + 34, 680, 46);
     const auto accent = role(nolk::ui::ThemeColourRole::accent);
     // Its check box on the left and its state text on the right, both in the accent colour once on.
-    const Box rowArea = invertRow.withWidth(pageArea.getWidth() - 28);
+    const Box rowArea = invertRow.withWidth(dialog.pageArea.getWidth() - 28);
     const int accentBefore = countNear(app.capture(), rowArea, accent, 30);
     ASSERT_TRUE(app.click(invertRow.getCentre()));
     ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), rowArea, accent, 30) > accentBefore + 10; }, 60s))
@@ -128,24 +100,22 @@ TEST_F(SettingsDialogEndToEndTest, OpensOnProjectSwitchesPagesTogglesClosesAndSa
     app.screenshot("settings-ui-invert-pads-on.png");
 
     // Escape closes; reopening starts on PROJECT.
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }, 60s)) << "Escape left the dialog open";
     app.screenshot("settings-closed.png");
-    ASSERT_TRUE(openDialog());
-    ASSERT_TRUE(waitUntil([&] { return underlineRows(app.capture(), 0) == 3; }, 60s)) << "reopened elsewhere";
-    EXPECT_EQ(underlineRows(app.capture(), 4), 0);
+    ASSERT_TRUE(dialog.open(app));
+    ASSERT_TRUE(waitUntil([&] { return dialog.underlineRowsIn(app.capture(), 0) == 3; }, 60s)) << "reopened elsewhere";
+    EXPECT_EQ(dialog.underlineRowsIn(app.capture(), 4), 0);
 
     // PROJECT > SAVE: the "Save Project" card, Return writes the package into the library.
-    const auto inner = panel.reduced(16);
+    const auto inner = dialog.panel.reduced(16);
     const int leftColumn = (inner.getWidth()) / 4;
-    const Box save(inner.getX(), pageArea.getY() + 42 + 36 + 8 + 36 + 8, (leftColumn - 6) / 2, 36);
+    const Box save(inner.getX(), dialog.pageArea.getY() + 42 + 36 + 8 + 36 + 8, (leftColumn - 6) / 2, 36);
     ASSERT_TRUE(app.click(save.getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return !dialogShown() || app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() != settingsPanelFill; }, 60s))
-        << "no card over the dialog";
-    juce::Thread::sleep(300);
-    app.screenshot("settings-save-project-card.png");
+    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }, 60s)) << "no card over the dialog";
+    saveTestArtifact(app.settledCapture(), "settings-save-project-card.png");
     const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+    ASSERT_TRUE(app.input().key("Return"));
     ASSERT_TRUE(waitUntil([&] { return package.getChildFile("project.json").existsAsFile(); }, 60s))
         << "no package in " << app.library().getFullPathName();
 }

@@ -46,57 +46,41 @@ protected:
     }
 
     // Where the dialog's parts lie for the content area found at the first start.
-    void measure()
+    void measure() { dialog = SettingsDialogOnScreen(app.content()); }
+
+    juce::Colour panelPixel() const
     {
-        const auto content = app.content();
-        const SettingsDialogOnScreen dialog(content);
-        gear = dialog.gear;
-        panel = dialog.panel;
-        selector = dialog.selector;
-        pageArea = dialog.pageArea;
+        return app.capture().getPixelAt(dialog.panel.getX() + 40, dialog.panel.getBottom() - 4);
     }
-
-    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
-
-    juce::Colour panelPixel() const { return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4); }
 
     bool openDialogOn(int tabIndex, juce::Colour panelColour = juce::Colour(darkPanel))
     {
-        if (!app.click(gear) || !waitUntil([&] { return panelPixel() == panelColour; }, 60s))
-            return false;
-        // The tab's underline shows once the page is there.
-        const auto underline = tab(tabIndex);
-        const auto before = app.capture().getPixelAt(underline.getCentreX(), underline.getBottom() - 2);
-        return app.click(tab(tabIndex).getCentre())
-               && waitUntil([&] {
-                      return app.capture().getPixelAt(underline.getCentreX(), underline.getBottom() - 2) != before;
-                  }, 60s);
+        return dialog.openOn(app, tabIndex, panelColour.getARGB());
     }
 
     juce::String stored(const char* key) const { return storedApplicationSetting(app.home(), key); }
 
     ApplicationUnderTest app { {} };
-    juce::Point<int> gear;
-    Box panel, selector, pageArea;
+    SettingsDialogOnScreen dialog { {} };
 };
 
 TEST_F(SettingsListsEndToEndTest, AShortcutRecordedInTheEditorIsStoredAndSavesAfterARestart)
 {
     ASSERT_TRUE(app.start());
     measure();
-    ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     auto [fileMenu, fileRows] = menus.openMenu(0, 10);
     ASSERT_NE(fileMenu, 0u);
     const auto menuBefore = app.connection().capture(fileMenu);
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     ASSERT_TRUE(waitUntil([&] { return app.connection().findViewableWindow("menu") == 0; }, 60s));
 
     ASSERT_TRUE(openDialogOn(6)) << "no SHORTCUTS page";
     // SAVE PROJECT's key button: the first row's right column, 18 px from the list's right edge.
-    const Box list(pageArea.getX(), pageArea.getY() + 70, pageArea.getWidth(), pageArea.getHeight() - 70);
-    const int keyWidth = nolk::desktop::settingsShortcutKeyColumnWidth(pageArea.getWidth());
+    const Box list(dialog.pageArea.getX(), dialog.pageArea.getY() + 70, dialog.pageArea.getWidth(), dialog.pageArea.getHeight() - 70);
+    const int keyWidth = nolk::desktop::settingsShortcutKeyColumnWidth(dialog.pageArea.getWidth());
     const juce::Point<int> saveKey(list.getRight() - 12 - 18 - keyWidth / 2, list.getY() + 17);
-    const Box editorCard(panel.getCentreX() - 260, panel.getCentreY() - 119, 520, 238);
+    const Box editorCard(dialog.panel.getCentreX() - 260, dialog.panel.getCentreY() - 119, 520, 238);
     ASSERT_TRUE(app.click(saveKey));
     ASSERT_TRUE(waitUntil([&] { return panelPixel() != juce::Colour(darkPanel); }, 60s)) << "no editor over the panel";
     auto shot = app.screenshot("settings-shortcut-editor.png");
@@ -108,12 +92,12 @@ TEST_F(SettingsListsEndToEndTest, AShortcutRecordedInTheEditorIsStoredAndSavesAf
     const Box keyField(editorCard.getX() + 20, editorCard.getY() + 106, 480, 56);
     const int accentBefore = countNear(shot, keyField, role(ThemeColourRole::accent), 40);
 
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+shift+k" }));
+    ASSERT_TRUE(app.input().key("ctrl+shift+k"));
     ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), keyField, role(ThemeColourRole::accent), 40) != accentBefore; },
                           60s))
         << "the recorded text never showed";
     app.screenshot("settings-shortcut-recorded.png");
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+    ASSERT_TRUE(app.input().key("Return"));
     ASSERT_TRUE(waitUntil([&] { return stored("desktop.shortcut.saveProject") == "CMND/CTRL+SHIFT+K"; }, 60s))
         << stored("desktop.shortcut.saveProject");
     ASSERT_TRUE(waitUntil([&] { return panelPixel() == juce::Colour(darkPanel); }, 60s)) << "the editor stayed";
@@ -127,19 +111,19 @@ TEST_F(SettingsListsEndToEndTest, AShortcutRecordedInTheEditorIsStoredAndSavesAf
     saveTestArtifact(menuBefore, "settings-shortcut-file-menu-before.png");
     saveTestArtifact(menuShot, "settings-shortcut-file-menu-after.png");
     EXPECT_FALSE(sameImage(menuBefore, menuShot)) << "File > Save shows the new key";
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     ASSERT_TRUE(waitUntil([&] { return app.connection().findViewableWindow("menu") == 0; }, 60s));
 
     // The new key opens the first save's name card; Return saves the project.
     const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
     const auto before = app.capture();
-    const juce::Point<int> probe(panel.getX() + 40, panel.getBottom() - 4);
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+shift+k" }));
+    const juce::Point<int> probe(dialog.panel.getX() + 40, dialog.panel.getBottom() - 4);
+    ASSERT_TRUE(app.input().key("ctrl+shift+k"));
     ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(probe.x, probe.y) != before.getPixelAt(probe.x, probe.y); },
                           60s))
         << "Ctrl+Shift+K opened no card";
     app.screenshot("settings-shortcut-save-card.png");
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+    ASSERT_TRUE(app.input().key("Return"));
     ASSERT_TRUE(waitUntil([&] { return package.getChildFile("project.json").existsAsFile(); }, 60s))
         << "no package in " << app.library().getFullPathName();
 }
@@ -156,19 +140,18 @@ TEST_F(SettingsListsEndToEndTest, CtrlEightOpensTheBrowserAndIsRecordedByItsKey)
                                + app.content().getPosition();
     const auto accentLine = role(ThemeColourRole::accent);
     ASSERT_EQ(countNear(app.capture(), browserButton, accentLine, 2), 0) << "BROWSER is not the first page";
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+8" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+8"));
     ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), browserButton, accentLine, 2) > 10; }, 60s))
         << "Ctrl+8 did not open the BROWSER page";
     app.screenshot("shortcut-ctrl-8-browser.png");
 
     ASSERT_TRUE(openDialogOn(6)) << "no SHORTCUTS page";
-    const Box list(pageArea.getX(), pageArea.getY() + 70, pageArea.getWidth(), pageArea.getHeight() - 70);
-    const int keyWidth = nolk::desktop::settingsShortcutKeyColumnWidth(pageArea.getWidth());
+    const Box list(dialog.pageArea.getX(), dialog.pageArea.getY() + 70, dialog.pageArea.getWidth(), dialog.pageArea.getHeight() - 70);
+    const int keyWidth = nolk::desktop::settingsShortcutKeyColumnWidth(dialog.pageArea.getWidth());
     ASSERT_TRUE(app.click({ list.getRight() - 12 - 18 - keyWidth / 2, list.getY() + 17 }));
     ASSERT_TRUE(waitUntil([&] { return panelPixel() != juce::Colour(darkPanel); }, 60s)) << "no editor over the panel";
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+8" }));
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+    ASSERT_TRUE(app.input().key("ctrl+8"));
+    ASSERT_TRUE(app.input().key("Return"));
     ASSERT_TRUE(waitUntil([&] { return stored("desktop.shortcut.saveProject") == "CMND/CTRL+8"; }, 60s))
         << stored("desktop.shortcut.saveProject");
 }
@@ -178,7 +161,7 @@ TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARe
     ASSERT_TRUE(app.start());
     measure();
     ASSERT_TRUE(openDialogOn(4)) << "no UI page";
-    const Box viewport(pageArea.getX(), pageArea.getY(), pageArea.getWidth(), pageArea.getHeight() - 52);
+    const Box viewport(dialog.pageArea.getX(), dialog.pageArea.getY(), dialog.pageArea.getWidth(), dialog.pageArea.getHeight() - 52);
     const int buttonWidth = (viewport.getWidth() - 12 - 28 - 24) / 4;
     const juce::Point<int> light(viewport.getX() + 14 + buttonWidth + 8 + buttonWidth / 2, viewport.getY() + 290 + 17);
     ASSERT_TRUE(app.click(light));
@@ -186,7 +169,7 @@ TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARe
     ASSERT_TRUE(waitUntil([&] { return panelPixel() == lightPanel; }, 60s)) << "the panel did not turn LIGHT";
     auto shot = app.screenshot("settings-ui-light.png");
     EXPECT_EQ(lightPanel.getARGB(), 0xFFF8FBFAu);
-    EXPECT_EQ(shot.getPixelAt(panel.getCentreX(), panel.getY()).getARGB(), 0xFFB6C4C6u) << "its outline";
+    EXPECT_EQ(shot.getPixelAt(dialog.panel.getCentreX(), dialog.panel.getY()).getARGB(), 0xFFB6C4C6u) << "its outline";
     // The window's menu bar, above the dialog's dimming, follows the theme like every surface.
     EXPECT_EQ(shot.getPixelAt(1000, 10).getARGB(), lightPanel.getARGB()) << "the menu bar stayed dark";
     ASSERT_TRUE(waitUntil([&] { return stored("theme.colour.appBackground") == "FFEFF5F4"; }, 60s));
@@ -240,16 +223,17 @@ TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARe
             }
         if (!accentRowY)
         {
+            // A wheel step down, looked at again once the list has scrolled.
             ASSERT_TRUE(app.moveTo(viewport.getCentre()));
-            ASSERT_TRUE(app.xdotool({ "click", "5" }));
-            juce::Thread::sleep(100);
+            ASSERT_TRUE(app.input().clickHere(5));
+            app.settledCapture(viewport);
         }
     }
     ASSERT_TRUE(accentRowY.has_value()) << "the Accent row never showed";
     // Choosing LIGHT stored its colours; the editor must change none of them until a drag.
     const auto accentBeforeOpening = stored("theme.colour.accent");
     ASSERT_TRUE(app.click({ viewport.getCentreX(), *accentRowY + 16 }));
-    const Box editorPanel(panel.getCentreX() - 260, panel.getCentreY() - 280, 520, 560);
+    const Box editorPanel(dialog.panel.getCentreX() - 260, dialog.panel.getCentreY() - 280, 520, 560);
     const auto dimmed = [&] { return panelPixel() != lightPanel; };
     ASSERT_TRUE(waitUntil(dimmed, 60s)) << "no colour editor";
     shot = app.screenshot("settings-colour-editor-accent.png");
@@ -262,17 +246,12 @@ TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARe
     // A drag in the colour space: the accent changes and is stored while the button is down.
     const Box selectorArea(editorPanel.getX() + 14, editorPanel.getY() + 58, 492, 496);
     const juce::Point<int> from(selectorArea.getX() + 60, selectorArea.getY() + 120);
-    ASSERT_TRUE(app.moveTo(from));
-    ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-    for (int step = 1; step <= 6; ++step)
-    {
-        ASSERT_TRUE(app.moveTo(from + juce::Point<int>(12 * step, 10 * step)));
-        juce::Thread::sleep(50);
-    }
+    ASSERT_TRUE(app.input().pressAt(from));
+    ASSERT_TRUE(app.input().glide(from, from + juce::Point<int>(72, 60), 6));
     ASSERT_TRUE(waitUntil([&] { return stored("theme.colour.accent") != accentBeforeOpening; }, 60s))
         << "no accent stored while dragging";
     app.screenshot("settings-colour-editor-dragging.png");
-    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(app.input().release());
     const auto accent = stored("theme.colour.accent");
     EXPECT_NE(accent, ThemePalette::colourToPersistentString(palette.colour(ThemeColourRole::accent)));
 
@@ -322,8 +301,8 @@ TEST_F(SettingsListsEndToEndTest, ALoadedMappingHasItsRowAndChangeStartsALearn)
     const auto footerBefore = app.capture().getClippedImage(footer).createCopy();
     ASSERT_TRUE(openDialogOn(3)) << "no MIDI page";
     // The list lies below the preset row and the status line.
-    const int listTop = pageArea.getY() + 32 + 8 + 60 + 10 + 60 + 16 + 24 + 18 + 24 + 6;
-    const Box firstRow(pageArea.getX(), listTop, pageArea.getWidth(), 60);
+    const int listTop = dialog.pageArea.getY() + 32 + 8 + 60 + 10 + 60 + 16 + 24 + 18 + 24 + 6;
+    const Box firstRow(dialog.pageArea.getX(), listTop, dialog.pageArea.getWidth(), 60);
     const auto primary = role(ThemeColourRole::primaryText);
     ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), firstRow.withWidth(400), primary, 40) > 100; }, 60s))
         << "no row for the loaded mapping";
@@ -331,7 +310,7 @@ TEST_F(SettingsListsEndToEndTest, ALoadedMappingHasItsRowAndChangeStartsALearn)
 
     // CHANGE: the upper of the two buttons at the row's right end.
     ASSERT_TRUE(app.click({ firstRow.getRight() - 12 - 10 - 46, firstRow.getY() + 7 + 11 }));
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(footer).createCopy(), footerBefore); }, 60s))
         << "the MIDI footer did not show the learn";
     app.screenshot("settings-midi-learn-footer.png");

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -71,8 +73,9 @@ TEST(SilentFailuresEndToEndTest, AMissingSampleIsSaidOnceOnLoadAndTheCellShowsIt
     EXPECT_GT(warningPixels(shot, cells[2]), 20) << "pad A3 does not look missing";
     EXPECT_EQ(warningPixels(shot, cells[0]), 0) << "pad A1's sample is there";
     EXPECT_EQ(warningPixels(shot, cells[3]), 0) << "pad A4 is empty";
-    // Once per load: the card does not come back by itself.
-    waitUntil([] { return false; }, 1s);
+    // Once per load: the card does not come back by itself. Real time in which one that came back
+    // would show: nothing shows that it will not.
+    std::this_thread::sleep_for(1s);
     EXPECT_FALSE(card.shows());
 }
 
@@ -132,9 +135,7 @@ TEST(SilentFailuresEndToEndTest, TheBrowserSaysWhyAFileThatIsNotAudioOrIsCutShor
     // The page's layout is in window coordinates already; clicks rest off the list, so that no
     // row is lit by the pointer.
     const auto row = [&](int index) { return browserListRow(page.layout, index); };
-    const auto click = [&](juce::Point<int> at, const std::function<bool()>& done) {
-        return clickUntilShown(app, at, page.layout.tagsLabel.getCentre(), done);
-    };
+    const auto rest = page.layout.tagsLabel.getCentre();
     const auto listShows = [&](int count) {
         const auto shot = app.capture();
         const auto shown = [&](int index) {
@@ -145,13 +146,13 @@ TEST(SilentFailuresEndToEndTest, TheBrowserSaysWhyAFileThatIsNotAudioOrIsCutShor
                 return false;
         return !shown(count);
     };
-    ASSERT_TRUE(click(page.browserButton.getCentre(), [&] { return listShows(2); })) << "the BROWSER page never showed";
-    ASSERT_TRUE(click(row(1).getCentre(), [&] { return listShows(2); })) << "Samples did not open";
-    ASSERT_TRUE(click(row(1).getCentre(), [&] { return listShows(3); })) << "Broken did not open";
+    ASSERT_TRUE(clickUntilShown(app, page.browserButton.getCentre(), rest, [&] { return listShows(2); })) << "the BROWSER page never showed";
+    ASSERT_TRUE(clickUntilShown(app, row(1).getCentre(), rest, [&] { return listShows(2); })) << "Samples did not open";
+    ASSERT_TRUE(clickUntilShown(app, row(1).getCentre(), rest, [&] { return listShows(3); })) << "Broken did not open";
     for (const int index : { 1, 2 })
     {
         const auto before = app.capture().getClippedImage(page.layout.previewPanel).createCopy();
-        ASSERT_TRUE(click(row(index).getCentre(), [&] {
+        ASSERT_TRUE(clickUntilShown(app, row(index).getCentre(), rest, [&] {
             return !sameImage(app.capture().getClippedImage(page.layout.previewPanel), before);
         })) << "row " << index << " changed nothing in the preview";
         ASSERT_TRUE(waitUntil([&] { return warningPixels(app.capture(), page.layout.previewPanel) > 40; }, 30s))
@@ -173,12 +174,12 @@ TEST(SilentFailuresEndToEndTest, PackagesThatCannotBeLoadedAreMarkedInLoadRecent
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
     // Load Recent: the rows have names of the same length; the broken one's text is longer.
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     auto [fileMenu, fileRows] = menus.openMenu(0, 10);
     ASSERT_EQ(fileRows.size(), 10u) << "the File menu";
     const auto menuBounds = app.connection().windowBounds(fileMenu);
     const auto recentY = menuBounds.getY() + fileRows[2].centre();
-    ASSERT_TRUE(app.xdotool({ "mousemove", std::to_string(menuBounds.getX() + 40), std::to_string(recentY) }));
+    ASSERT_TRUE(XServerInput(app.displayName()).moveTo({ menuBounds.getX() + 40, recentY }));
     const auto rowHeight = fileRows[1].centre() - fileRows[0].centre();
     const Box list { menuBounds.getRight() + 8, recentY - rowHeight / 2 + 2, 400, 2 * rowHeight - 4 };
     std::vector<BrightRun> rows;
@@ -200,7 +201,7 @@ TEST(SilentFailuresEndToEndTest, PackagesThatCannotBeLoadedAreMarkedInLoadRecent
     EXPECT_GT(textWidth(rows[1]), textWidth(rows[0]) + 60) << "BRAVO is not marked";
     ASSERT_TRUE(waitUntil(
         [&] {
-            app.xdotool({ "key", "Escape" });
+            app.input().key("Escape");
             return waitUntil([&] { return app.connection().findViewableWindow("menu") == 0; }, 2s);
         },
         30s))
@@ -221,7 +222,7 @@ TEST(SilentFailuresEndToEndTest, ImportFromAppSaysWhyPhonesCannotFindTheComputer
     ApplicationUnderTest app({});
     ASSERT_EQ(app.problem(), "");
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     auto [fileMenu, fileRows] = menus.openMenu(0, 10);
     ASSERT_EQ(fileRows.size(), 10u) << "the File menu";
     const auto before = app.capture();

@@ -44,8 +44,8 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), before); }, 60s))
         << "pad A1 never showed its name";
-    waitUntil([] { return false; }, 500ms);
-    const auto shot = app.screenshot("names-cjk-ellipsis.png");
+    const auto shot = app.settledCapture(app.padsPageLayout().padGrid);
+    saveTestArtifact(shot, "names-cjk-ellipsis.png");
 
     EXPECT_FALSE(sameImage(shot.getClippedImage(nameBand(cells[0])), shot.getClippedImage(nameBand(cells[1]))))
         << "the CJK name is drawn as the boxes of characters no font has";
@@ -79,8 +79,9 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
         const auto was = app.capture().getClippedImage(cell).createCopy();
         ASSERT_TRUE(app.clickUntil(cell.getCentre(), [&] { return !sameImage(app.capture().getClippedImage(cell), was); }))
             << "pad " << index + 1 << " was not selected";
-        waitUntil([] { return false; }, 500ms);
-        shown[index - 3] = app.screenshot("names-strip-" + juce::String(index + 1) + ".png").getClippedImage(stripName).createCopy();
+        const auto strip = app.settledCapture(stripName);
+        saveTestArtifact(strip, "names-strip-" + juce::String(index + 1) + ".png");
+        shown[index - 3] = strip.getClippedImage(stripName).createCopy();
     }
     EXPECT_TRUE(sameImage(shown[0], shown[1])) << "the strip upper-cased ASCII letters only";
 }
@@ -94,7 +95,7 @@ TEST(TextAndFilesEndToEndTest, HelpOpensTheGuideBesideTheExecutable)
     ASSERT_EQ(app.problem(), "");
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     // Each guide says where patterns and sequences are dragged from and how a block lands on bar 1.
     struct Guide
     {

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -101,16 +100,7 @@ protected:
         const juce::Point<int> button(modeBar.getX() + metrics.pageButtons[static_cast<std::size_t>(page)].getCentreX(),
                                       modeBar.getCentreY());
         EXPECT_TRUE(app.click(button));
-        juce::Image last;
-        waitUntil(
-            [&] {
-                std::this_thread::sleep_for(400ms);
-                const auto now = app.capture();
-                const bool settled = last.isValid() && differingPixels(last, now, lowerPane, lowerPane) == 0;
-                last = now;
-                return settled;
-            },
-            30s);
+        app.connection().settledCapture(app.mainWindow(), lowerPane, 400ms, 30s);
         return app.screenshot("text-fitting-" + tag + "-page-" + juce::String(static_cast<int>(page)) + ".png");
     }
 

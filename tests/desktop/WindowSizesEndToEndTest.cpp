@@ -85,9 +85,9 @@ TEST_P(WindowSizesEndToEndTest, EveryBottomBarControlHasItsOwnPlaceAndEveryPageB
             EXPECT_EQ(litPixels(app.capture(), bar.pageButtons[index - 1] + barOrigin), 0) << tag << " " << index;
         }
     }
-    ASSERT_TRUE(app.click((bar.pageButtons[0] + barOrigin).getCentre()));
-    waitUntil([] { return false; }, 500ms);
-    app.screenshot("window-" + tag + "-pads.png");
+    const auto padsButton = bar.pageButtons[0] + barOrigin;
+    ASSERT_TRUE(app.clickUntil(padsButton.getCentre(), [&] { return litPixels(app.capture(), padsButton) > 10; }));
+    saveTestArtifact(app.settledCapture(), "window-" + tag + "-pads.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizesEndToEndTest,

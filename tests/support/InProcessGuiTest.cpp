@@ -1,6 +1,9 @@
 #include "tests/support/InProcessGuiTest.h"
 
+#include "tests/support/XDisplayInspection.h"
+
 #include <cstdlib>
+#include <iostream>
 
 namespace nolk::test
 {
@@ -89,15 +92,68 @@ bool InProcessGuiTest::focusWindow(juce::Component& window)
     });
 }
 
+XServerInput InProcessGuiTest::inputOn(const juce::Component& component)
+{
+    return { displayName(), [&component] { return component.localPointToGlobal(juce::Point<int>()); }, pumpUntil };
+}
+
+bool InProcessGuiTest::clickOn(const juce::Component& component, juce::Rectangle<int> area, int button)
+{
+    return inputOn(component).click(area.getCentre(), button);
+}
+
+bool InProcessGuiTest::clickOnUntil(const juce::Component& component, juce::Rectangle<int> area,
+                                    const std::function<bool()>& done)
+{
+    return inputOn(component).clickUntil(area.getCentre(), done, 1, 20s, 3);
+}
+
+juce::Image InProcessGuiTest::screenshotOnceShown(juce::Component& window, const juce::String& artifactName)
+{
+    const XConnection x(displayName());
+    juce::Image shot;
+    const auto differingPixels = [](const juce::Image& a, const juce::Image& b) {
+        if (a.getBounds() != b.getBounds())
+            return a.getWidth() * a.getHeight();
+        const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int xx = 0; xx < a.getWidth(); ++xx)
+            {
+                const auto p = da.getPixelColour(xx, y), q = db.getPixelColour(xx, y);
+                count += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen())
+                                 + std::abs(p.getBlue() - q.getBlue()) > 48 ? 1 : 0;
+            }
+        return count;
+    };
+    const bool caughtUp = pumpUntil([&] {
+        shot = x.captureScreen(window.getScreenBounds());
+        return differingPixels(shot, window.createComponentSnapshot(window.getLocalBounds())) < 600;
+    });
+    saveTestArtifact(shot, artifactName);
+    // The picture is for people to look at; a display too slow to catch up is no fault of the
+    // components, whose state the tests assert themselves.
+    if (!caughtUp)
+        std::cout << artifactName << ": the display had not caught up with the components after 60 s\n";
+    return shot;
+}
+
+XServerInput InProcessGuiTest::screenInput()
+{
+    return { displayName(), [] { return juce::Point<int>(); }, pumpUntil };
+}
+
 bool InProcessGuiTest::xdotool(const std::vector<std::string>& arguments)
 {
-    return runXdotool(displayName(), arguments) == 0;
+    return screenInput().xdotool(arguments);
 }
 
 bool InProcessGuiTest::passPointerOver(juce::Point<int> screenPoint)
 {
+    const auto input = screenInput();
     for (const int offset : { 0, 1 })
-        if (!xdotool({ "mousemove", std::to_string(screenPoint.x + offset), std::to_string(screenPoint.y) }))
+        if (!input.moveTo(screenPoint + juce::Point<int>(offset, 0)))
             return false;
     pumpPendingMessages();
     return true;
@@ -165,6 +221,16 @@ void PeerInput::click(juce::Point<float> position, juce::ModifierKeys buttons)
     release(position);
     // Well apart from the next click, so two clicks never make a double click.
     time += 2000;
+}
+
+juce::Point<float> PeerInput::centreOf(const juce::Component& target) const
+{
+    return window.getLocalArea(&target, target.getLocalBounds()).getCentre().toFloat();
+}
+
+void PeerInput::click(const juce::Component& target, juce::ModifierKeys buttons)
+{
+    click(centreOf(target), buttons);
 }
 
 void PeerInput::doubleClick(juce::Point<float> position)

@@ -5,6 +5,7 @@
 // such suite of the binary shares; it starts on first use and ends with the
 // process.
 #include "tests/support/TestProcesses.h"
+#include "tests/support/XServerInput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,7 +40,20 @@ public:
     // the framework moves its own focus only inside a focused window.
     static bool focusWindow(juce::Component& window);
 
-    // Real input through the X server's test extension ("mousemove", "40", "50", "click", "1").
+    // Real input through the X server's test extension at points in the component's own
+    // coordinates, or the screen's; its waits run the message loop.
+    static XServerInput inputOn(const juce::Component& component);
+    static XServerInput screenInput();
+    // A real click (of that button) in the middle of an area of the component, or of all of it.
+    static bool clickOn(const juce::Component& component, juce::Rectangle<int> area, int button = 1);
+    static bool clickOn(const juce::Component& component) { return clickOn(component, component.getLocalBounds()); }
+    // The same click given again while `done` does not hold: a loaded machine may drop a click.
+    static bool clickOnUntil(const juce::Component& component, juce::Rectangle<int> area,
+                             const std::function<bool()>& done);
+    // The screen where the window is, once the display shows what its components paint (all but a
+    // few pixels, such as a blinking caret, alike); kept as a test artifact under that name.
+    static juce::Image screenshotOnceShown(juce::Component& window, const juce::String& artifactName);
+    // Any other xdotool command on the display ("keyup", "shift").
     static bool xdotool(const std::vector<std::string>& arguments);
     // Moves the real pointer across a screen point of one of the framework's windows and
     // handles the events: the framework learns of held keys (Shift) only from events that
@@ -82,6 +96,9 @@ public:
     void dragTo(juce::Point<float> position);
     void release(juce::Point<float> position);
     void click(juce::Point<float> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    // The middle of a component inside the window.
+    void click(const juce::Component& target, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    juce::Point<float> centreOf(const juce::Component& target) const;
     void doubleClick(juce::Point<float> position);
     void wheel(juce::Point<float> position, float deltaY, float deltaX = 0.0f);
     // To the focused component, as a key of the window.

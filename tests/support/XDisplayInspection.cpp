@@ -155,6 +155,27 @@ void XConnection::sendDeleteWindow(Window window) const
     XFlush(display);
 }
 
+juce::Image XConnection::settledCapture(Window window, juce::Rectangle<int> area, std::chrono::milliseconds apart,
+                                        std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto shot = capture(window);
+    for (;;)
+    {
+        // Two looks some real time apart: nothing tells when the window has finished painting.
+        std::this_thread::sleep_for(apart);
+        auto next = capture(window);
+        const auto compared = area.isEmpty() ? next.getBounds() : area.getIntersection(next.getBounds());
+        bool same = next.isValid() && shot.isValid() && next.getBounds() == shot.getBounds();
+        for (int y = compared.getY(); same && y < compared.getBottom(); ++y)
+            for (int x = compared.getX(); same && x < compared.getRight(); ++x)
+                same = next.getPixelAt(x, y) == shot.getPixelAt(x, y);
+        shot = next;
+        if (same || std::chrono::steady_clock::now() >= deadline)
+            return shot;
+    }
+}
+
 juce::File saveTestArtifact(const juce::Image& image, const juce::String& fileName)
 {
     const juce::File directory(NOLK_TEST_ARTIFACT_DIR);

@@ -42,6 +42,12 @@ public:
     // The pixels of a window, or of a part of the whole screen.
     juce::Image capture(Window window) const;
     juce::Image captureScreen(juce::Rectangle<int> area) const;
+    // A capture of the window once `area` (the whole window when empty) looked the same in two
+    // captures `apart` apart: the picture after a hover, a menu's opening or a load has settled.
+    // The last capture when it never did within `limit`.
+    juce::Image settledCapture(Window window, juce::Rectangle<int> area = {},
+                               std::chrono::milliseconds apart = std::chrono::milliseconds(50),
+                               std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // What the window manager's close button would send.
     void sendDeleteWindow(Window window) const;
 

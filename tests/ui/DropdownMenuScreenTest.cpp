@@ -99,7 +99,7 @@ TEST_F(DropdownMenuScreenTest, RowsInsideTheOutlineAndATickedBarThenARealClick)
 
     // A real click on the third row chooses it and closes the menu.
     const auto target = panelOnScreen.getPosition() + juce::Point<int>(40, 4 + 80 + 20);
-    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(target.x), std::to_string(target.y), "click", "1" }));
+    ASSERT_TRUE(screenInput().click(target));
     ASSERT_TRUE(pumpUntil([&] { return !selected.empty(); }));
     EXPECT_EQ(selected, std::vector<int>({ 3 }));
     EXPECT_FALSE(overlay.isMenuOpen());

@@ -51,7 +51,7 @@ juce::var DesktopMcpProjectLoad::loadProjectFromMcp(const juce::File& file, bool
         std::make_unique<ProjectLoadUndoAction>(session, sources.sequencer, std::move(before), std::move(locationBefore),
                                                 takeProjectUndoSnapshot(session, sources.sequencer),
                                                 session.getCurrentProjectLocation()),
-        name, true);
+        name, DesktopUndoRedoService::asNewStep);
     if (sources.refreshUndoBaselines)
         sources.refreshUndoBaselines();
 

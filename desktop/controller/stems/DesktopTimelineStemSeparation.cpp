@@ -23,15 +23,16 @@ const juce::String alreadyRunning = "A LALAL.AI operation is already running.";
 
 juce::String stageName(int stage)
 {
+    using Progress = audio::LalalAiStemSeparationService::Progress;
     switch (stage)
     {
-    case 0: return "checking_minutes";
-    case 1: return "uploading";
-    case 2: return "starting_split";
-    case 3: return "polling";
-    case 4: return "downloading";
-    case 5: return "cancelling";
-    case 6: return "deleting";
+    case Progress::checkingMinutes: return "checking_minutes";
+    case Progress::uploading: return "uploading";
+    case Progress::startingSplit: return "starting_split";
+    case Progress::polling: return "polling";
+    case Progress::downloading: return "downloading";
+    case Progress::cancelling: return "cancelling";
+    case Progress::deleting: return "deleting";
     default: return "running";
     }
 }

@@ -59,7 +59,7 @@ void DesktopProjectUndoGesture::finishOwnedProjectSnapshotUndoGesture(const juce
 void DesktopProjectUndoGesture::cancelOwnedProjectSnapshotUndoGesture()
 {
     if (isProjectGestureOwned())
-        close(false);
+        close(BusyAfterClose::cleared);
 }
 
 void DesktopProjectUndoGesture::finish(const juce::String& name)
@@ -80,7 +80,7 @@ void DesktopProjectUndoGesture::finish(const juce::String& name)
         sources.undoService.recordAlreadyPerformed(
             std::make_unique<ProjectSnapshotUndoAction>(sources.session, sources.sequencer,
                                                         std::move(*projectGestureStart), std::move(after)),
-            stepName, false);
+            stepName, DesktopUndoRedoService::intoOpenStep);
     }
     else
         sequencerTextNow = std::move(after.sequencerStateJson);
@@ -93,11 +93,11 @@ void DesktopProjectUndoGesture::finish(const juce::String& name)
         sources.undoService.undoManager.beginNewTransaction();
 }
 
-void DesktopProjectUndoGesture::close(bool keepBusy)
+void DesktopProjectUndoGesture::close(BusyAfterClose busy)
 {
     projectGestureOpen = false;
     projectGestureOwned = false;
-    projectGestureBusy = keepBusy;
+    projectGestureBusy = busy == BusyAfterClose::kept;
     projectGestureStart.reset();
     projectGestureName.clear();
     if (sources.onCancelled)
@@ -110,7 +110,7 @@ void DesktopProjectUndoGesture::close(bool keepBusy)
 void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGesture()
 {
     if (projectGestureOpen && !projectGestureOwned)
-        close(false);
+        close(BusyAfterClose::cleared);
 }
 
 void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGestureAndRestoreStart()
@@ -120,7 +120,7 @@ void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGestureAndRestoreStart(
     auto start = std::move(projectGestureStart);
     // Busy until the restore is done: it replaces the project, which would otherwise reset
     // the history recorded before this gesture.
-    close(true);
+    close(BusyAfterClose::kept);
     if (start.has_value())
     {
         applyProjectUndoSnapshot(sources.session, sources.sequencer, *start);

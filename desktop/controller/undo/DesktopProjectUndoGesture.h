@@ -86,8 +86,16 @@ public:
     };
 
 private:
+    // Whether the busy flag stays set after the gesture closes: it does while a restore of the
+    // start still has to replace the project.
+    enum class BusyAfterClose : bool
+    {
+        cleared,
+        kept,
+    };
+
     bool isUndoOrRedoRunning() const;
-    void close(bool keepBusy);
+    void close(BusyAfterClose busy);
     void finish(const juce::String& name);
 
     Sources sources;

@@ -20,7 +20,7 @@ bool TimelineAudioBendGesture::begin(TimelineTrackArea& area, juce::Point<float>
     auto item = area.sequenceBlockAt(point);
     if (!item)
         item = area.arrangementItemAt(point);
-    if (!item || item->kind != 4)
+    if (!item || !item->isAudioClip())
         return false;
     if (area.isAudioStretchPending(item->audioClipId))
     {
@@ -92,7 +92,7 @@ void TimelineAudioBendGesture::follow(juce::Point<float> position, juce::Modifie
 
 bool TimelineAudioBendGesture::commit()
 {
-    if (area.getAuditionEngine() == nullptr || state.item.kind != 4 || !state.changed)
+    if (area.getAuditionEngine() == nullptr || !state.item.isAudioClip() || !state.changed)
         return false;
     const auto head = std::max<std::int64_t>(0, state.targetTick - state.clipStartTick);
     if (head > std::numeric_limits<std::int64_t>::max() - state.tailTicks || head + state.tailTicks <= 0)

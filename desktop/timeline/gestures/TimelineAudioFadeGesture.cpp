@@ -13,7 +13,7 @@ bool TimelineAudioFadeGesture::begin(TimelineTrackArea& area, const SelectedTime
                                      int x)
 {
     const auto* engine = area.getAuditionEngine();
-    if (engine == nullptr || handle == AudioFadeHandle::none || item.kind != 4)
+    if (engine == nullptr || handle == AudioFadeHandle::none || !item.isAudioClip())
         return false;
     const auto* clip = engine->getSequencerArrangement().findAudioClip(item.audioClipId);
     if (clip == nullptr || clip->timelineLengthTicks <= 0)

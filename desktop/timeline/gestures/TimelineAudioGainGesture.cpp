@@ -27,7 +27,7 @@ bool TimelineAudioGainGesture::begin(TimelineTrackArea& area, const SelectedTime
                                      juce::Point<int> position)
 {
     const auto* engine = area.getAuditionEngine();
-    if (engine == nullptr || item.kind != 4)
+    if (engine == nullptr || !item.isAudioClip())
         return false;
     const auto* clip = engine->getSequencerArrangement().findAudioClip(item.audioClipId);
     if (clip == nullptr)

@@ -75,7 +75,7 @@ void TimelineMidiClipDrawGesture::commit()
     if (newId != 0)
     {
         SelectedTimelineItem item;
-        item.kind = 5;
+        item.kind = TimelineItemKind::midiClip;
         item.startTick = state.startTick;
         item.midiClipId = newId;
         area.setTimelineSelection({ item }, item);

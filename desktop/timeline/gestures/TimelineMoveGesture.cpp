@@ -49,7 +49,7 @@ bool TimelineMoveGesture::begin(TimelineTrackArea& area, const SelectedTimelineI
         target.item = item;
         switch (item.kind)
         {
-            case 1:
+            case TimelineItemKind::sequenceBlock:
             {
                 const auto* block = arrangement.findSequenceBlock(item.sequenceBlockId);
                 if (block == nullptr)
@@ -58,7 +58,7 @@ bool TimelineMoveGesture::begin(TimelineTrackArea& area, const SelectedTimelineI
                 target.lengthTicks = block->timelineLengthTicks;
                 break;
             }
-            case 2:
+            case TimelineItemKind::patternInstance:
                 for (const auto id : area.clipIdsForPatternInstance(item))
                     if (const auto* clip = arrangement.findPadClip(id))
                         target.padClipStarts.emplace_back(id, clip->timelineStartTick);
@@ -67,7 +67,7 @@ bool TimelineMoveGesture::begin(TimelineTrackArea& area, const SelectedTimelineI
                 target.startTick = range->first;
                 target.lengthTicks = range->second - range->first;
                 break;
-            case 3:
+            case TimelineItemKind::padClip:
             {
                 const auto* clip = arrangement.findPadClip(item.padClipId);
                 if (clip == nullptr)
@@ -76,7 +76,7 @@ bool TimelineMoveGesture::begin(TimelineTrackArea& area, const SelectedTimelineI
                 target.lengthTicks = clip->timelineLengthTicks;
                 break;
             }
-            case 4:
+            case TimelineItemKind::audioClip:
             {
                 if (area.isAudioStretchPending(item.audioClipId))
                     continue;
@@ -91,7 +91,7 @@ bool TimelineMoveGesture::begin(TimelineTrackArea& area, const SelectedTimelineI
                     target.laneIndex = static_cast<std::int32_t>(at - lanes.begin());
                 break;
             }
-            case 5:
+            case TimelineItemKind::midiClip:
             {
                 const auto* clip = arrangement.findMidiClip(item.midiClipId);
                 if (clip == nullptr)
@@ -118,14 +118,14 @@ bool TimelineMoveGesture::begin(TimelineTrackArea& area, const SelectedTimelineI
     }
 
     // Rows change only when an audio clip was grabbed; the moved audio clips keep their order.
-    if (grabbed.kind == 4)
+    if (grabbed.isAudioClip())
     {
         std::optional<std::int32_t> lowest;
         std::optional<std::int32_t> highest;
         std::int32_t anchor = -1;
         for (const auto& target : preview.items)
         {
-            if (target.item.kind != 4 || target.laneIndex < 0)
+            if (!target.item.isAudioClip() || target.laneIndex < 0)
                 continue;
             lowest = std::min(lowest.value_or(target.laneIndex), target.laneIndex);
             highest = std::max(highest.value_or(target.laneIndex), target.laneIndex);
@@ -206,13 +206,15 @@ bool TimelineMoveGesture::applyToArrangement(std::int64_t deltaTicks, std::int32
         const auto start = target.startTick + deltaTicks;
         switch (target.item.kind)
         {
-            case 1: changed |= arrangement.moveSequenceBlock(target.item.sequenceBlockId, start); break;
-            case 2:
+            case TimelineItemKind::sequenceBlock:
+                changed |= arrangement.moveSequenceBlock(target.item.sequenceBlockId, start);
+                break;
+            case TimelineItemKind::patternInstance:
                 for (const auto& [id, clipStart] : target.padClipStarts)
                     changed |= arrangement.movePadClip(id, clipStart + deltaTicks);
                 break;
-            case 3: changed |= arrangement.movePadClip(target.item.padClipId, start); break;
-            case 4:
+            case TimelineItemKind::padClip: changed |= arrangement.movePadClip(target.item.padClipId, start); break;
+            case TimelineItemKind::audioClip:
             {
                 const auto index = static_cast<std::int64_t>(target.laneIndex) + rowDelta;
                 if (target.laneIndex >= 0 && index >= 0 && index < static_cast<std::int64_t>(lanes.size()))
@@ -224,7 +226,7 @@ bool TimelineMoveGesture::applyToArrangement(std::int64_t deltaTicks, std::int32
                     changed |= arrangement.moveAudioClip(target.item.audioClipId, start);
                 break;
             }
-            case 5: changed |= arrangement.moveMidiClip(target.item.midiClipId, start); break;
+            case TimelineItemKind::midiClip: changed |= arrangement.moveMidiClip(target.item.midiClipId, start); break;
             default: break;
         }
     }

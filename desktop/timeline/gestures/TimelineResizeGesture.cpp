@@ -17,14 +17,14 @@ bool TimelineResizeGesture::begin(TimelineTrackArea& area, ResizeEdge edge, juce
     auto* engine = area.getAuditionEngine();
     if (edge == ResizeEdge::none || engine == nullptr)
         return false;
-    if (item.kind == 4 && area.isAudioStretchPending(item.audioClipId))
+    if (item.isAudioClip() && area.isAudioStretchPending(item.audioClipId))
         return false;
     const auto range = area.selectedItemRange(item);
     const auto source = area.selectedItemSourceRange(item);
     if (!range || !source)
         return false;
     const auto minimum = area.minimumResizeLengthTicks(modifiers.isCommandDown());
-    if (item.kind != 5 && minimum >= source->second - source->first)
+    if (!item.isMidiClip() && minimum >= source->second - source->first)
         return false;
 
     Preview preview;
@@ -33,17 +33,17 @@ bool TimelineResizeGesture::begin(TimelineTrackArea& area, ResizeEdge edge, juce
     preview.previewEndTick = range->second;
     preview.minTick = source->first;
     preview.maxTick = source->second;
-    if (item.kind == 5)
+    if (item.isMidiClip())
     {
         // A MIDI clip's source grows with its edges.
         preview.minTick = 0;
         preview.maxTick = area.totalSongTicks();
     }
-    preview.stretch = modifiers.isShiftDown() && item.kind == 4;
+    preview.stretch = modifiers.isShiftDown() && item.isAudioClip();
     auto targets = area.resizeClipTargetsForItem(item);
-    if ((item.kind == 2 || item.kind == 3) && targets.empty())
+    if (item.isPartOfSequenceBlock() && targets.empty())
         return false;
-    if (item.kind == 4)
+    if (item.isAudioClip())
     {
         const auto& arrangement = engine->getSequencerArrangement();
         const auto* clip = arrangement.findAudioClip(item.audioClipId);
@@ -82,7 +82,7 @@ TimelineResizeGesture::TimelineResizeGesture(TimelineTrackArea& areaToEdit, Resi
 
 TimelineGestureActivity TimelineResizeGesture::activity() const noexcept
 {
-    return state.item.kind == 4 ? TimelineGestureActivity::audioClipEdit : TimelineGestureActivity::movement;
+    return state.item.isAudioClip() ? TimelineGestureActivity::audioClipEdit : TimelineGestureActivity::movement;
 }
 
 void TimelineResizeGesture::follow(juce::Point<int> position, juce::ModifierKeys modifiers)
@@ -148,21 +148,23 @@ bool TimelineResizeGesture::applyToArrangement()
     bool reselect = false;
     switch (item.kind)
     {
-        case 1: changed = arrangement.setSequenceBlockTimelineRange(item.sequenceBlockId, s, e); break;
-        case 2:
-        case 3:
+        case TimelineItemKind::sequenceBlock:
+            changed = arrangement.setSequenceBlockTimelineRange(item.sequenceBlockId, s, e);
+            break;
+        case TimelineItemKind::patternInstance:
+        case TimelineItemKind::padClip:
             for (const auto& target : clipTargets)
                 changed = arrangement.setPadClipTimelineRangeWithinSource(target.padClipId, s, e,
                                                                           target.sourceStartTick, target.sourceEndTick)
                           || changed;
             reselect = true;
             break;
-        case 4:
+        case TimelineItemKind::audioClip:
             changed = arrangement.setAudioClipTimelineRangeWithinSource(item.audioClipId, s, e, state.minTick,
                                                                         state.maxTick, state.firstSourceSample,
                                                                         state.lastSourceSample);
             break;
-        case 5:
+        case TimelineItemKind::midiClip:
             if (const auto* clip = arrangement.findMidiClip(item.midiClipId))
             {
                 const auto origin = clip->timelineStartTick - clip->sourceStartTick;
@@ -189,7 +191,7 @@ bool TimelineResizeGesture::applyToArrangement()
 
 bool TimelineResizeGesture::startStretch()
 {
-    if (area.getAuditionEngine() == nullptr || state.item.kind != 4)
+    if (area.getAuditionEngine() == nullptr || !state.item.isAudioClip())
         return false;
     const auto s = state.previewStartTick;
     const auto e = state.previewEndTick;

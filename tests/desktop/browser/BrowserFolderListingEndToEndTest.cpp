@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -43,7 +45,7 @@ protected:
     bool listShows(int count) const { return browserListShows(app.capture(), page->layout, count); }
     bool doubleClickRow(int index) const
     {
-        return app.moveTo(row(index).getCentre()) && app.xdotool({ "click", "--repeat", "2", "--delay", "60", "1" });
+        return app.moveTo(row(index).getCentre()) && app.input().clickRepeatedly(2, 60ms);
     }
 
     ApplicationUnderTest app { {} };
@@ -80,7 +82,8 @@ TEST_F(BrowserFolderListingEndToEndTest, TheListShowsTheFolderAsItIsAndADoubleCl
     ASSERT_TRUE(doubleClickRow(samplesRow));
     app.moveTo(rest);
     EXPECT_TRUE(waitUntil([&] { return listShows(5); }, 20s)) << "the double click did not open Samples";
-    pauseBetweenGestures(800ms);
+    // Real time in which a second folder that opened would show: nothing shows that none will.
+    std::this_thread::sleep_for(800ms);
     EXPECT_TRUE(listShows(5)) << "the double click opened a second folder";
     app.screenshot("browser-listing-double-click-samples.png");
 
@@ -88,7 +91,8 @@ TEST_F(BrowserFolderListingEndToEndTest, TheListShowsTheFolderAsItIsAndADoubleCl
     ASSERT_TRUE(doubleClickRow(0));
     app.moveTo(rest);
     EXPECT_TRUE(waitUntil([&] { return listShows(homeRows); }, 20s)) << "the double click on .. did not show the home";
-    pauseBetweenGestures(800ms);
+    // Real time in which a second climb would show.
+    std::this_thread::sleep_for(800ms);
     EXPECT_TRUE(listShows(homeRows)) << "the double click on .. climbed two levels";
     app.screenshot("browser-listing-double-click-parent.png");
 }

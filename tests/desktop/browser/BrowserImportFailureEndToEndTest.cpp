@@ -91,16 +91,7 @@ TEST(BrowserImportFailureEndToEndTest, FilesThatAreNoAudioShowTheProblemCardWhen
                 << "the import did not refuse the file as cut short";
         }
 
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                if (!cardShows())
-                    return true;
-                app.click(ok.getCentre());
-                pauseBetweenGestures(400ms);
-                return !cardShows();
-            },
-            30s))
-            << "OK left the card";
+        ASSERT_TRUE(app.clickUntil(ok.getCentre(), [&] { return !cardShows(); })) << "OK left the card";
     }
 }
 

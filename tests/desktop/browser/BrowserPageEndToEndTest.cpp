@@ -93,11 +93,7 @@ protected:
         lowerPane = page.lowerPane;
         browserButton = page.browserButton;
         layout = page.layout;
-        const auto pads = app.padsPageLayout();
-        const auto gap = pads.padGrid.getWidth() >= 260 ? 8 : 6;
-        cells = nolk::ui::calculatePadGridCellBounds(pads.padGrid.withZeroOrigin(), gap, false);
-        for (auto& cell : cells)
-            cell += pads.padGrid.getPosition();
+        cells = app.padGridCells();
         timelineBody = metrics.timelineBody + content.getPosition();
         canvasLeft = timelineBody.getX() + metrics.trackList.getWidth();
         canvasTop = timelineBody.getY() + 42;
@@ -138,12 +134,13 @@ protected:
     // Saves with Ctrl+S until the package read back satisfies `holds`.
     bool saveUntil(const std::function<bool(const SavedBrowserDrops&)>& holds) const
     {
-        const auto projectFile = package.getChildFile("project.json");
         return waitUntil(
             [&] {
-                const auto before = projectFile.getLastModificationTime();
-                app.saveWithCtrlS([&] { return projectFile.getLastModificationTime() != before; });
-                pauseBetweenGestures(300ms);
+                const auto before = ApplicationUnderTest::saveMark(package);
+                app.saveWithCtrlS([&] {
+                    const auto mark = ApplicationUnderTest::saveMark(package);
+                    return mark != 0 && mark != before;
+                });
                 const auto saved = SavedBrowserDrops::read(package);
                 return saved && holds(*saved);
             },
@@ -191,26 +188,31 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
         << "the pad grid at the left";
 
     // "kick" leaves one audio row; dragged onto pad 5 it becomes its sample.
-    ASSERT_TRUE(app.click(layout.searchBox.getCentre()));
-    pauseBetweenGestures(300ms);
-    ASSERT_TRUE(app.xdotool({ "type", "--delay", "80", "kick" }));
+    ASSERT_TRUE(app.clickAndWaitForChange(layout.searchBox.getCentre(), layout.searchBox)) << "the search box took no focus";
+    ASSERT_TRUE(app.input().type("kick", 80ms));
     ASSERT_TRUE(waitUntil([&] { return listShows(2); }, 30s)) << "the search left more than the kick";
     app.screenshot("browser-search-kick.png");
     const auto cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
     ASSERT_TRUE(dragAndDrop(row(1).getCentre(), cells[4].getCentre(), [&] {
         return !sameImage(app.capture().getClippedImage(cells[4]), cell5Before);
     })) << "pad 5 never showed the hovering file";
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
         return saved.padHoldsSampleInPackage("pad-track-1-5");
     })) << "pad 5 did not take the kick";
     app.screenshot("browser-kick-on-pad-5.png");
 
     // Snare.wav below the timeline's last row: a new audio track.
+    // The search cleared (again, while the keys have not reached its box) until both files show.
     ASSERT_TRUE(app.click(layout.searchBox.getCentre()));
-    pauseBetweenGestures(300ms);
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+a", "BackSpace" }));
-    ASSERT_TRUE(waitUntil([&] { return listShows(3); }, 30s)) << "clearing the search did not list both files";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.input().key("ctrl+a");
+            app.input().key("BackSpace");
+            return waitUntil([&] { return listShows(3); }, 2s);
+        },
+        30s))
+        << "clearing the search did not list both files";
     const auto listX = timelineBody.getX() + 60;
     const auto listBefore = app.capture().getPixelAt(listX, canvasTop + 10);
     ASSERT_TRUE(dragAndDrop(row(2).getCentre(), { canvasLeft + 100, canvasTop + 60 }, [&] {
@@ -220,7 +222,7 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     ASSERT_TRUE(waitUntil([&] { return !near(app.capture().getPixelAt(listX, canvasTop + 10), listBefore, 2); }, 30s))
         << "no new track row";
     app.screenshot("browser-snare-on-timeline.png");
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
         return saved.model.audioTracks().size() == 1 && saved.audioClipCount == 1 && saved.wavFilesInPackage() == 2;
     })) << "the saved project has no audio track with the snare, or not both files copied in";
@@ -246,7 +248,7 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     ASSERT_TRUE(opened) << "View > History does not list the instrument's step";
     ASSERT_TRUE(history.close());
 
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
         return saved.padInstrumentNote("pad-track-1-3", "Test Synth") == std::optional<int> { 60 };
     })) << "pad 3 does not hold Test Synth";

@@ -1,5 +1,6 @@
 // The BROWSER page's rows (clicks, drags, secondary clicks, tag chips) and its geometry.
 #include "BrowserPageFixture.h"
+#include "tests/support/DirectMouseEvent.h"
 
 #include "desktop/browser/BrowserPageLayout.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
@@ -30,11 +31,7 @@ protected:
     {
         auto& button = row(index);
         const auto start = button.getLocalBounds().getCentre();
-        const auto event = [&](juce::Point<int> at) {
-            const auto now = juce::Time::getCurrentTime();
-            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f,
-                                    0.0f, 0.0f, 0.0f, &button, &button, now, start.toFloat(), now, 1, at != start);
-        };
+        const auto event = [&](juce::Point<int> at) { return nolk::test::mouseEventOn(button, at, start, mods); };
         button.mouseDown(event(start));
         for (int moved = 1; moved <= distance; ++moved)
             button.mouseDrag(event(start + juce::Point<int>(moved, 0)));

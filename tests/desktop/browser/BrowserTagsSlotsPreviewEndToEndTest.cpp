@@ -103,8 +103,6 @@ protected:
         return openApplicationSettings(app.home())->getValue(key);
     }
 
-    bool mouse(const char* action, const char* button = "1") const { return app.xdotool({ action, button }); }
-
     bool dragAndDrop(juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& hovering) const
     {
         return dragAndDropWhenHovering(app, from, to, juce::Point<int> { 0, 3 }, hovering);
@@ -125,18 +123,17 @@ TEST_F(BrowserTagsSlotsPreviewEndToEndTest, TagsASlotAndThePreviewAreStoredUndon
 
     // A right click on Drums opens its menu; ANALYZE TAGS is its one row.
     const auto loopLine = drums.getChildFile("Kick_Snare_loop.wav").getFullPathName() + "\tKICK,SNARE";
+    const juce::Point<int> analyseRow { row(1).getRight() - 60, row(1).getBottom() + 6 + 4 + 20 };
+    const auto tagsStored = [&] { return storedSetting("desktopBrowser.audioTags").contains(loopLine); };
     const auto analysed = waitUntil(
         [&] {
-            if (storedSetting("desktopBrowser.audioTags").contains(loopLine))
+            if (tagsStored())
                 return true;
-            app.moveTo(row(1).getCentre());
-            pauseBetweenGestures(200ms);
-            mouse("click", "3");
-            pauseBetweenGestures(700ms);
+            if (!app.clickAndWaitForChange(row(1).getCentre(), { analyseRow.x - 40, analyseRow.y - 16, 80, 32 }, 3))
+                return false;
             app.screenshot("browser-folder-menu.png");
-            app.click({ row(1).getRight() - 60, row(1).getBottom() + 6 + 4 + 20 });
-            pauseBetweenGestures(1500ms);
-            return storedSetting("desktopBrowser.audioTags").contains(loopLine);
+            app.click(analyseRow);
+            return waitUntil(tagsStored, 10s);
         },
         90s);
     ASSERT_TRUE(analysed) << "no tags stored: " << storedSetting("desktopBrowser.audioTags");

@@ -51,7 +51,7 @@ protected:
         storeSettingsInTestFolder();
         page->setApplicationProperties(&properties);
         page->recordUndoAction_ = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
-            undo.recordAlreadyPerformed(std::move(action), name, true);
+            undo.recordAlreadyPerformed(std::move(action), name, desktop::DesktopUndoRedoService::asNewStep);
         };
         // A home folder of the test's own beside the temporary folder, which lies outside it: the
         // user's own slot lets agents in there.

@@ -38,7 +38,7 @@ protected:
         target.setApplicationProperties(&properties);
         target.setOptionsMenuOverlay(overlay.get());
         target.recordUndoAction_ = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
-            undo.recordAlreadyPerformed(std::move(action), name, true);
+            undo.recordAlreadyPerformed(std::move(action), name, desktop::DesktopUndoRedoService::asNewStep);
         };
     }
 
@@ -354,7 +354,7 @@ TEST_F(DesktopBrowserTagsAndSlotsTest, AStepOfAClosedPageUndoesNothingAndTheStep
                                                     projectValue = 1;
                                                     return true;
                                                 }),
-                                            "Project step", true));
+                                            "Project step", desktop::DesktopUndoRedoService::asNewStep));
     const auto drums = folder.file("Drums");
     ASSERT_TRUE(drums.createDirectory());
     page->assignFolderToSlotAtScreenPosition(drums, screenCentre(Access::categoryButton(*page, 2)));

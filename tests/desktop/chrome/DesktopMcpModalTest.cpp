@@ -195,7 +195,7 @@ TEST_F(DesktopMcpModalTest, OnAndOffAskOnlyForAChangeAndADisabledServerDisablesC
     nolk::test::PeerInput input(window);
     const auto click = [&](juce::Component& button) {
         input.advanceTime(1000);
-        input.click(button.getBounds().getCentre().toFloat());
+        input.click(button);
     };
     click(modal.onButton());
     click(modal.regenerateButton());

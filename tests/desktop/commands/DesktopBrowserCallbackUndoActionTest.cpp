@@ -31,7 +31,7 @@ TEST(DesktopBrowserCallbackUndoActionTest, RecordingAppliesNothingAndUndoRedoUnd
                                                     calls.push_back("perform");
                                                     return true;
                                                 }),
-                                            "Add browser tag FX", true));
+                                            "Add browser tag FX", DesktopUndoRedoService::asNewStep));
     EXPECT_TRUE(calls.empty()) << "the edit was already made";
     EXPECT_EQ(undo.visibleUndoNames(), std::vector<juce::String> { "Add browser tag FX" });
     ASSERT_TRUE(undo.undo());

@@ -130,10 +130,10 @@ TEST_F(TimelineListenAndShortcutsTest, AListenThatFindsNothingPlaysNothingAndASt
     EXPECT_EQ(normalPublications, 0);
     EXPECT_EQ(visualResets, 0);
 
-    for (const auto& request : { desktop::TimelineListenRequest { 2, 0, {}, 0, 0 },
-                                 desktop::TimelineListenRequest { 3, 0, {}, 0, 0 },
-                                 desktop::TimelineListenRequest { 1, 0, {}, 0, 0 },
-                                 desktop::TimelineListenRequest { 7, 0, {}, 0, 0 } })
+    using Request = desktop::TimelineListenRequest;
+    const auto unknownKind = static_cast<Request::Kind>(7);
+    for (const auto& request : { Request { .kind = Request::audioClip }, Request { .kind = Request::midiClip },
+                                 Request { .kind = Request::padClips }, Request { .kind = unknownKind } })
     {
         listen.startTimelineListen(request);
         EXPECT_FALSE(listen.isListening()) << request.kind;
@@ -142,7 +142,7 @@ TEST_F(TimelineListenAndShortcutsTest, AListenThatFindsNothingPlaysNothingAndASt
     EXPECT_FALSE(engine().isSequencerTransportPlaying());
 
     const auto clip = placeClip(tone("a", 440.0, 0.25), 0);
-    listen.startTimelineListen({ 2, -96, {}, clip.audioClipId, 0 });
+    listen.startTimelineListen({ .kind = Request::audioClip, .startTick = -96, .audioClipId = clip.audioClipId });
     EXPECT_TRUE(listen.isListening());
     listen.stopTimelineListen();
     EXPECT_FALSE(listen.isListening());

@@ -8,9 +8,7 @@
 // window maps); AUDIO 1's clip (the take, which punched out what it covered) Shift-dragged
 // onto Test Gain's window leaves "<clip label>.wav" in the drag folder, equal to the clip's
 // render. Ctrl+S: the package holds all of it.
-#include "../DesktopControllerFixture.h"
-#include "../DesktopPlayerComponentTestAccess.h"
-#include "../JackTestServer.h"
+#include "../ControllerOnJackTest.h"
 #include "../SavedSequencerState.h"
 #include "../TestPluginBundles.h"
 
@@ -23,6 +21,7 @@
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/ui/DropdownMenuDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -36,37 +35,12 @@ using namespace nolk::desktop;
 using namespace nolk::test;
 using nolk::runtime::MixerInsertTarget;
 
-class ControllerParts final : public DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::log;
-    using DesktopControllerFixture::makeControllerWithSystemDevices;
-    using DesktopControllerFixture::settings;
-};
-
-class TrackAndPluginCommandsEndToEndTest : public InProcessGuiTest
+class TrackAndPluginCommandsEndToEndTest : public ControllerOnJackTest
 {
 protected:
-    using Access = DesktopPlayerComponentTestAccess;
-    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopControllerUi& ui() { return Access::ui(impl()); }
-    nolk::runtime::ProjectSession& session() { return Access::core(impl()).session; }
-    TimelineTrackArea& area() { return ui().timelineWorkspace.trackArea(); }
-
     void SetUp() override
     {
         InProcessGuiTest::SetUp();
-        if (displayName().empty())
-            GTEST_SKIP() << "no virtual display";
-        jack = std::make_unique<JackTestServer>(256);
-        ASSERT_TRUE(jack->isRunning()) << jack->problem();
-        jackServer = std::make_unique<ScopedEnvironmentVariable>("JACK_DEFAULT_SERVER", jack->name());
-        const auto home = parts->folder.file("home");
-        ASSERT_TRUE(home.createDirectory());
-        freshHome = std::make_unique<ScopedEnvironmentVariable>("HOME", home.getFullPathName().toStdString());
-
         juce::KnownPluginList known;
         known.addType(readDescription(juce::File(NOLK_TEST_GAIN_VST3)));
         known.addType(readDescription(juce::File(NOLK_TEST_SYNTH_VST3)));
@@ -76,60 +50,21 @@ protected:
 
         DesktopControllerServices services;
         services.dragExportsParentFolder = parts->folder.file("private");
-        controller = parts->makeControllerWithSystemDevices(std::move(services));
         // A plug-in is probed by a child run of the executable, which here is the test binary: it
         // would run the test suite instead of the probe, time out and quarantine the plug-in.
-        auto* host = impl().externalPluginHost();
-        ASSERT_NE(host, nullptr);
-        auto& hostImpl = DesktopExternalPluginHostTestAccess::impl(*host);
-        hostImpl.probeWorker.executable = [] { return juce::File(NOLK_STUDIO_EXECUTABLE); };
-        hostImpl.scanWorkerExecutable = juce::File(NOLK_STUDIO_EXECUTABLE);
-        window.addAndMakeVisible(*controller);
-        controller->setBounds(window.getLocalBounds());
-        ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
-        ASSERT_TRUE(focusWindow(window));
-        ASSERT_NE(Access::core(impl()).deviceManager.getCurrentAudioDevice(), nullptr)
-            << "JACK's dummy device did not open";
-
+        const auto probeWithTheApplication = [this] {
+            auto* host = impl().externalPluginHost();
+            ASSERT_NE(host, nullptr);
+            auto& hostImpl = DesktopExternalPluginHostTestAccess::impl(*host);
+            hostImpl.probeWorker.executable = [] { return juce::File(NOLK_STUDIO_EXECUTABLE); };
+            hostImpl.scanWorkerExecutable = juce::File(NOLK_STUDIO_EXECUTABLE);
+        };
         // The stereo track "AUDIO 1" with one clip of a second of tone.
         GeneratedAudio tone;
         tone.sampleRate = 48000.0;
         tone.numFrames = 48000;
         tone.sample = GeneratedAudioFiles::sine(330.0, 48000.0, 0.5f);
-        const auto toneFile = parts->folder.file("Kick Loop.wav");
-        ASSERT_TRUE(GeneratedAudioFiles::writeWav(toneFile, tone));
-        const auto imported =
-            session().importAudioFileToSongTimeline(toneFile, 0, Access::core(impl()).sessionSequencer, 0, 0, "");
-        ASSERT_TRUE(imported.ok) << imported.message;
-        clipId = imported.audioClipId;
-        const auto* clip = Access::core(impl()).engine->getSequencerArrangement().findAudioClip(clipId);
-        ASSERT_NE(clip, nullptr);
-        const auto* lane = Access::core(impl()).engine->getSequencerArrangement().findAudioLane(clip->audioLaneId);
-        ASSERT_NE(lane, nullptr);
-        audioTrackId = lane->outputRouteId;
-        ASSERT_TRUE(session().renameAudioTrack(audioTrackId, "AUDIO 1"));
-        ui().timelineWorkspace.repaint();
-    }
-
-    void TearDown() override
-    {
-        xdotool({ "keyup", "shift" });
-        xdotool({ "mouseup", "1" });
-        controller.reset();
-        freshHome.reset();
-        jackServer.reset();
-        jack.reset();
-    }
-
-    static void click(juce::Component& component, juce::Point<int> local, int button = 1)
-    {
-        const auto screen = component.localPointToGlobal(local);
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click",
-                              std::to_string(button) }));
-    }
-    static void clickCentre(juce::Component& component, juce::Rectangle<int> area, int button = 1)
-    {
-        click(component, area.getCentre(), button);
+        ASSERT_NO_FATAL_FAILURE(startController(std::move(services), probeWithTheApplication, "Kick Loop.wav", tone));
     }
 
     // The open menu's row with that title, clicked; a click (with that button) the loaded machine
@@ -137,34 +72,8 @@ protected:
     void chooseFromMenu(juce::Component& opener, juce::Rectangle<int> openerArea, const juce::String& title,
                         int button = 1)
     {
-        auto& overlay = ui().menuOverlay;
-        juce::Component* row = nullptr;
-        const auto findRow = [&] {
-            auto* menu = overlay.activeMenuComponent();
-            if (menu == nullptr || !menu->isShowing())
-                return false;
-            for (auto* child : menu->getChildren())
-                if (child->getTitle().startsWith(title))
-                    row = child;
-            return row != nullptr;
-        };
-        for (int attempt = 0; attempt < 3 && row == nullptr; ++attempt)
-        {
-            clickCentre(opener, openerArea, button);
-            pumpUntil(findRow, 20s);
-        }
-        ASSERT_NE(row, nullptr) << "no menu row " << title;
-        clickCentre(*row, row->getLocalBounds());
-    }
-
-    // The track list row of a track, in the track area's coordinates.
-    std::optional<juce::Rectangle<int>> rowOf(std::uint64_t trackId)
-    {
-        for (int y = 0; y < area().getHeight(); y += 2)
-            if (const auto hit = area().trackListRowAt({ 4, y }))
-                if (area().getRows()[hit->first].audioTrackId == trackId)
-                    return hit->second;
-        return std::nullopt;
+        ASSERT_TRUE(DropdownMenuDriver(ui().menuOverlay).choose(
+            [&] { clickOn(opener, openerArea, button); }, title, [](juce::Component& row) { clickOn(row); }));
     }
 
     // The log's lines with that prefix (the host's probes, loads and windows, or the recording's
@@ -196,14 +105,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
-    std::unique_ptr<JackTestServer> jack;
-    std::unique_ptr<ScopedEnvironmentVariable> jackServer;
-    std::unique_ptr<ScopedEnvironmentVariable> freshHome;
-    TestWindow window { { 0, 0, 1280, 720 } };
-    std::unique_ptr<DesktopPlayerComponent> controller;
-    std::uint64_t clipId = 0;
-    std::uint64_t audioTrackId = 0;
 };
 
 TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInTheSavedProject)
@@ -231,7 +132,7 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     ASSERT_EQ(instruments.rowChoices.at(0).state.name, "Test Synth");
     // The step is named after the track as it was; the load may rename it after its instrument.
     const auto trackName = juce::String(session().findAudioTrack(midiTrackId)->name()).toUpperCase();
-    clickCentre(instruments, instruments.rowAreas.at(0));
+    ASSERT_TRUE(clickOn(instruments, instruments.rowAreas.at(0)));
     ASSERT_TRUE(pumpUntil([&] { return x.findViewableWindow("Test Synth") != 0; }))
         << "the synth's editor was never mapped" << pluginHostTrail();
     ASSERT_TRUE(pumpUntil([&] { return !undoNames().empty(); }));
@@ -247,60 +148,54 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     ASSERT_TRUE(pumpUntil([&] { return area().audioTrackInputSourceId(audioTrackId) == "device-mono:1"; }));
     EXPECT_EQ(undoNames().front(), "Change input to DEVICE 2M for AUDIO 1");
     screenshot("track-commands-input-device-2m.png");
-    ASSERT_TRUE(xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(screenInput().key("ctrl+z"));
     ASSERT_TRUE(pumpUntil([&] { return area().audioTrackInputSourceId(audioTrackId) == "device:0"; }))
         << "Ctrl+Z did not put the previous input back";
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(area(), area().trackInputCellBounds(*audioRow), "DEVICE 2M"));
     ASSERT_TRUE(pumpUntil([&] { return area().audioTrackInputSourceId(audioTrackId) == "device-mono:1"; }));
 
-    clickCentre(area(), area().trackArmCellBounds(*audioRow));
+    ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*audioRow)));
     ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(audioTrackId) == 1; })) << "not armed";
     auto& footer = ui().transportFooter;
-    clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
-    clickCentre(footer.playButton, footer.playButton.getLocalBounds());
-    ASSERT_TRUE(pumpUntil(
-        [&] { return session().getTransportSnapshot() == 3 && Access::inputRecorder(impl()).isRecording(); }, 120s))
+    ASSERT_TRUE(clickOn(footer.recordButton));
+    ASSERT_TRUE(clickOn(footer.playButton));
+    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && Access::inputRecorder(impl()).isRecording(); }, 120s))
         << "recording did not start";
     const auto recordingFrom = juce::Time::getMillisecondCounterHiRes();
     // About two seconds of input on the engine's own clock, whatever the machine's load.
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            return Access::core(impl()).engine->getSequencerPlayheadTick() >= 400 &&
-                   juce::Time::getMillisecondCounterHiRes() - recordingFrom >= 2000.0;
-        },
-        120s));
-    clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
+    ASSERT_TRUE(pumpUntil([&] {
+        return Access::core(impl()).engine->getSequencerPlayheadTick() >= 400
+               && juce::Time::getMillisecondCounterHiRes() - recordingFrom >= 2000.0;
+    }, 120s));
+    ASSERT_TRUE(clickOn(footer.stopButton));
     std::uint64_t takeId = 0;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
-            for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
-                if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
-                    for (const auto id : lane->audioClipIds)
-                        if (id != clipId)
-                            takeId = id;
-            return takeId != 0 && !Access::inputRecorder(impl()).isRecording();
-        },
-        120s))
-        << "no take, recording=" << Access::inputRecorder(impl()).isRecording()
-        << logTrail("Nolk Studio timeline recording: ");
-    clickCentre(area(), area().trackArmCellBounds(*audioRow));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
+        for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
+            if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
+                for (const auto id : lane->audioClipIds)
+                    if (id != clipId)
+                        takeId = id;
+        return takeId != 0 && !Access::inputRecorder(impl()).isRecording();
+    }, 120s)) << "no take, recording=" << Access::inputRecorder(impl()).isRecording()
+                << logTrail("Nolk Studio timeline recording: ");
+    ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*audioRow)));
     screenshot("track-commands-take.png");
 
     // --- MIXER: the master's "+" > INTERNAL > REVERB, then CHANGE > VST > Test Gain ------------
     auto& modeButton = ui().modeBar.pageButton(Page::MIXER);
-    clickCentre(modeButton, modeButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(modeButton));
     auto& strip = ui().lowerWorkspaceHost.mixerWorkspace().outputSectionComponent().masterStripComponent();
     ASSERT_TRUE(pumpUntil([&] { return strip.isShowing() && !strip.regions().addInsert.isEmpty(); }));
     auto& chooser = ui().insertEffectChooser;
-    clickCentre(strip, strip.regions().addInsert);
+    ASSERT_TRUE(clickOn(strip, strip.regions().addInsert));
     ASSERT_TRUE(pumpUntil([&] { return chooser.isShowing(); })) << "ADD INSERT did not open";
-    clickCentre(chooser, chooser.layout().internalHeader);
+    ASSERT_TRUE(clickOn(chooser, chooser.layout().internalHeader));
     ASSERT_TRUE(pumpUntil([&] { return chooser.effectRowTypes.size() >= 2; })) << "INTERNAL did not open";
     // The list shows the rows that fit; REVERB is typed into the search, as a user finds it.
-    clickCentre(chooser.searchField, chooser.searchField.getLocalBounds());
+    ASSERT_TRUE(clickOn(chooser.searchField));
     ASSERT_TRUE(pumpUntil([&] { return chooser.searchField.hasKeyboardFocus(true); })) << "the search took no focus";
-    ASSERT_TRUE(xdotool({ "type", "reverb" }));
+    ASSERT_TRUE(screenInput().type("reverb"));
     const auto reverbListed = [&] {
         return std::find(chooser.effectRowTypes.begin(), chooser.effectRowTypes.end(),
                          nolk::domain::InsertEffectType::reverb)
@@ -309,7 +204,7 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     ASSERT_TRUE(pumpUntil(reverbListed)) << "REVERB never listed for \"" << chooser.searchField.getText() << "\"";
     const auto reverbRow = std::find(chooser.effectRowTypes.begin(), chooser.effectRowTypes.end(),
                                      nolk::domain::InsertEffectType::reverb);
-    clickCentre(chooser, chooser.effectRowAreas.at(static_cast<std::size_t>(reverbRow - chooser.effectRowTypes.begin())));
+    ASSERT_TRUE(clickOn(chooser, chooser.effectRowAreas.at(static_cast<std::size_t>(reverbRow - chooser.effectRowTypes.begin()))));
     ASSERT_TRUE(pumpUntil([&] {
         const auto* chain = session().insertChainFor(MixerInsertTarget::master());
         return chain != nullptr && chain->effects.size() == 1 && !ui().insertEffectEditor.getWindows().empty();
@@ -328,10 +223,10 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     // An insert's menu opens on a secondary click.
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(strip, { list.getX(), list.getY(), list.getWidth(), 16 }, "CHANGE", 3));
     ASSERT_TRUE(pumpUntil([&] { return chooser.isShowing() && chooser.replaceEffectId() == reverbId; }));
-    clickCentre(chooser, chooser.layout().vstHeader);
+    ASSERT_TRUE(clickOn(chooser, chooser.layout().vstHeader));
     ASSERT_TRUE(pumpUntil([&] { return !chooser.pluginRowChoices.empty(); })) << "VST did not open";
     ASSERT_EQ(chooser.pluginRowChoices.at(0).state.name, "Test Gain");
-    clickCentre(chooser, chooser.pluginRowAreas.at(0));
+    ASSERT_TRUE(clickOn(chooser, chooser.pluginRowAreas.at(0)));
     ASSERT_TRUE(pumpUntil([&] { return x.findViewableWindow("Test Gain") != 0; }))
         << "Test Gain's window was never mapped" << pluginHostTrail();
     EXPECT_EQ(undoNames().front(), "Change REVERB insert to TEST GAIN on MASTER");
@@ -347,7 +242,7 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     const auto row = *rowOf(audioTrackId);
     for (int x0 = area().getWidth() - 1; x0 > 0 && !clipPoint; x0 -= 3)
         if (const auto item = area().timelineItemAt({ x0, row.getY() + row.getHeight() / 2 });
-            item && item->kind == 4 && item->audioClipId != 0)
+            item && item->isAudioClip() && item->audioClipId != 0)
         {
             clipPoint = juce::Point<int>(x0 - 6, row.getY() + row.getHeight() / 2);
             draggedClipId = item->audioClipId;
@@ -361,19 +256,20 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
                              .getChildFile(DesktopDragFileLeases::externalAudioDragFileStem(expected.displayName) + ".wav");
     const auto from = area().localPointToGlobal(*clipPoint);
     const auto to = gainWindow->getScreenBounds().getCentre();
-    ASSERT_TRUE(xdotool({ "keydown", "shift" }));
+    const auto screen = screenInput();
+    ASSERT_TRUE(screen.keyDown("shift"));
     ASSERT_TRUE(passPointerOver(from));
-    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+    ASSERT_TRUE(screen.press());
+    // A move every 150 ms, as a hand makes them, until the drag has left its file.
     for (int step = 1; step <= 12 && !dragged.existsAsFile(); ++step)
     {
-        const auto p = from + (to - from) * step / 12;
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) }));
-        pumpUntil([] { return false; }, 150ms);
+        ASSERT_TRUE(screen.moveTo(from + (to - from) * step / 12));
+        screen.waitFor([&] { return dragged.existsAsFile(); }, 150ms);
     }
     const bool arrived = pumpUntil([&] { return dragged.existsAsFile(); }, 60s);
     screenshot("track-commands-drag-onto-test-gain.png");
-    xdotool({ "mouseup", "1" });
-    xdotool({ "keyup", "shift" });
+    screen.release();
+    screen.keyUp("shift");
     ASSERT_TRUE(arrived) << "no " << dragged.getFullPathName();
     EXPECT_TRUE(dragged.hasIdenticalContentTo(expected.file)) << "the drag file is the clip's render";
     expected.file.deleteFile();
@@ -388,7 +284,7 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     };
     for (int attempt = 0; attempt < 5 && !saved(); ++attempt)
     {
-        xdotool({ "key", attempt == 0 ? "ctrl+s" : "Return" });
+        screenInput().key(attempt == 0 ? "ctrl+s" : "Return");
         pumpUntil(saved, 10s);
     }
     ASSERT_TRUE(saved()) << "Ctrl+S did not save";

@@ -86,7 +86,6 @@ TEST_F(InsertEffectEditorWindowsTest, TheHeaderBandDragsTheWindow)
     auto* window = open(addToMaster(InsertEffectType::reverb));
     ASSERT_NE(window, nullptr);
     auto& content = *window->getContent();
-    const auto text = [](int value) { return std::to_string(value); };
     struct Case
     {
         int pressY;
@@ -100,16 +99,16 @@ TEST_F(InsertEffectEditorWindowsTest, TheHeaderBandDragsTheWindow)
             [&] { return window->getPeer()->getBounds().getPosition() == juce::Point<int>(100, 100); }));
         // The system's own mouse: a moved window follows the pointer's screen position.
         const auto start = content.localPointToGlobal(juce::Point<int>(250, each.pressY));
-        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x), text(start.y) }));
+        ASSERT_TRUE(InProcessGuiTest::screenInput().moveTo({ start.x, start.y }));
         ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseOver(); }));
-        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(InProcessGuiTest::screenInput().press());
         ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseButtonDown(); }));
-        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x + 50), text(start.y + 40) }));
+        ASSERT_TRUE(InProcessGuiTest::screenInput().moveTo({ start.x + 50, start.y + 40 }));
         if (each.moves)
         {
             EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return window->getPosition() == juce::Point<int>(150, 140); }));
         }
-        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+        ASSERT_TRUE(InProcessGuiTest::screenInput().release());
         EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return ! content.isMouseButtonDown(); }));
         InProcessGuiTest::pumpPendingMessages();
         EXPECT_EQ(window->getPosition(), each.moves ? juce::Point<int>(150, 140) : juce::Point<int>(100, 100));

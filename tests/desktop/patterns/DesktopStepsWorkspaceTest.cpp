@@ -2,6 +2,7 @@
 // creates a pattern, steps on patterns without grid, dimmed columns, pages and banks, the
 // steppers of the details column, and the refresh that repaints only what changed.
 #include "tests/desktop/patterns/StepsWorkspaceFixture.h"
+#include "tests/support/DirectMouseEvent.h"
 
 #include "desktop/patterns/PatternDragFormat.h"
 #include "sequencer/realtime/PatternMetrics.h"
@@ -301,14 +302,6 @@ TEST_F(DesktopStepsWorkspaceTest, DetailsSteppersByTheTable)
     EXPECT_EQ(page->patternTitleText(), "PATTERN 02");
 }
 
-juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position, juce::Point<float> down)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &component, &component, now, down, now, 1, position != down);
-}
-
 TEST_F(DesktopStepsWorkspaceTest, CellPressesClickDragOrMoveTheStep)
 {
     attachEngine();
@@ -317,31 +310,31 @@ TEST_F(DesktopStepsWorkspaceTest, CellPressesClickDragOrMoveTheStep)
     const auto centre = cell.getLocalBounds().getCentre().toFloat();
 
     // A press released where it began is a click.
-    cell.mouseDown(mouseEventAt(cell, centre, centre));
-    cell.mouseUp(mouseEventAt(cell, centre, centre));
+    cell.mouseDown(nolk::test::mouseEventOn(cell, centre, centre));
+    cell.mouseUp(nolk::test::mouseEventOn(cell, centre, centre));
     ASSERT_EQ(eventsOfPad(0).size(), 1u);
 
     // Dragged 10 px before the long press: no toggle, no move, even when held on.
     gestures.clear();
     const auto aside = centre.translated(10.0f, 0.0f);
-    cell.mouseDown(mouseEventAt(cell, centre, centre));
-    cell.mouseDrag(mouseEventAt(cell, aside, centre));
+    cell.mouseDown(nolk::test::mouseEventOn(cell, centre, centre));
+    cell.mouseDrag(nolk::test::mouseEventOn(cell, aside, centre));
     cell.checkLongPress(juce::Time::getMillisecondCounterHiRes() + 600.0);
     EXPECT_FALSE(page->isStepMoveActive());
-    cell.mouseUp(mouseEventAt(cell, aside, centre));
+    cell.mouseUp(nolk::test::mouseEventOn(cell, aside, centre));
     EXPECT_EQ(eventsOfPad(0).size(), 1u);
     EXPECT_TRUE(gestures.empty());
 
     // Held 500 ms, slid to column 3 and released: one named move.
-    cell.mouseDown(mouseEventAt(cell, centre, centre));
+    cell.mouseDown(nolk::test::mouseEventOn(cell, centre, centre));
     cell.checkLongPress(juce::Time::getMillisecondCounterHiRes() + 500.0);
     ASSERT_TRUE(cell.isInMoveMode());
     ASSERT_TRUE(page->isStepMoveActive());
     const auto target = (page->stepCell(0, 3).getBounds().getCentre() - cell.getPosition()).toFloat();
-    cell.mouseDrag(mouseEventAt(cell, target, centre));
+    cell.mouseDrag(nolk::test::mouseEventOn(cell, target, centre));
     EXPECT_EQ(page->stepMoveTargetColumn(), 3);
     EXPECT_TRUE(page->stepCell(0, 3).moveTarget);
-    cell.mouseUp(mouseEventAt(cell, target, centre));
+    cell.mouseUp(nolk::test::mouseEventOn(cell, target, centre));
     EXPECT_EQ(gestures, (std::vector<juce::String> { "begin Move step 01 to 04 for GROUP A PAD 01", "end" }));
     ASSERT_EQ(eventsOfPad(0).size(), 1u);
     EXPECT_EQ(eventsOfPad(0)[0]->startTick, 72);
@@ -350,10 +343,10 @@ TEST_F(DesktopStepsWorkspaceTest, CellPressesClickDragOrMoveTheStep)
     // A long press on an empty cell starts nothing and its release does nothing.
     gestures.clear();
     auto& empty = page->stepCell(1, 5);
-    empty.mouseDown(mouseEventAt(empty, centre, centre));
+    empty.mouseDown(nolk::test::mouseEventOn(empty, centre, centre));
     empty.checkLongPress(juce::Time::getMillisecondCounterHiRes() + 500.0);
     EXPECT_FALSE(empty.isInMoveMode());
-    empty.mouseUp(mouseEventAt(empty, centre, centre));
+    empty.mouseUp(nolk::test::mouseEventOn(empty, centre, centre));
     EXPECT_TRUE(eventsOfPad(1).empty());
     EXPECT_TRUE(gestures.empty());
 }
@@ -362,9 +355,9 @@ TEST_F(DesktopStepsWorkspaceTest, ThePreviewCardArmsADragOnlyForAPatternWithEven
 {
     const auto card = desktop::patternPreviewCardArea(page->details().getPreviewArea()).getCentre().toFloat();
     const auto press = [&] {
-        page->mouseDown(mouseEventAt(*page, card, card));
+        page->mouseDown(nolk::test::mouseEventOn(*page, card, card));
         const bool armed = page->details().isPatternDragArmed();
-        page->mouseUp(mouseEventAt(*page, card, card));
+        page->mouseUp(nolk::test::mouseEventOn(*page, card, card));
         return armed;
     };
     EXPECT_FALSE(press()) << "no engine";

@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace
 {
 using namespace std::chrono_literals;
@@ -134,11 +132,6 @@ protected:
         return title->shows(app.capture(), projectName);
     }
 
-    bool key(const char* keys) const
-    {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
-    }
-
     ApplicationUnderTest app { {} };
     juce::File package;
     std::optional<ApplicationHeaderTitle> title;
@@ -179,11 +172,7 @@ TEST_P(LoadedProjectViewingEndToEndTest, StepsShowsTheCurrentPatternAndTheSequen
     EXPECT_GT(nearestTo(shot, secondBar, laneGroupA), 100) << "a card starts lane A's second bar";
 
     // Saved, lane A still holds PATTERN 2 alone.
-    const auto before = package.getChildFile("project.json").getLastModificationTime();
-    // The file's time counts whole seconds here: the save must come in a later second.
-    std::this_thread::sleep_for(1100ms);
-    ASSERT_TRUE(app.saveWithCtrlS([&] { return package.getChildFile("project.json").getLastModificationTime() > before; }))
-        << "Ctrl+S wrote nothing";
+    ASSERT_TRUE(app.saveInPlace(package)) << "Ctrl+S wrote nothing";
     EXPECT_EQ(savedLaneA(package), (Lane { { "PATTERN 2", 0 } }));
 }
 
@@ -207,17 +196,17 @@ TEST_P(LoadedProjectViewingEndToEndTest, ShowingEveryPageLeavesTheProjectUnchang
                        + app.content().getPosition();
     const auto before = app.capture().getClippedImage(lower);
     const auto changedInLower = [&] { return changedPixels(app.capture().getClippedImage(lower), before, before.getBounds()); };
-    ASSERT_TRUE(key("equal"));
+    ASSERT_TRUE(app.pressInMainWindow("equal"));
     ASSERT_TRUE(waitUntil([&] { return changedInLower() > 1000; }, 30s))
         << "the song timeline did not take the lower workspace's place";
     EXPECT_TRUE(titleStaysClean()) << "the title changed on the song alone";
     app.screenshot("viewing-every-page-" + juce::String(GetParam().name) + "-song.png");
-    ASSERT_TRUE(key("equal"));
+    ASSERT_TRUE(app.pressInMainWindow("equal"));
     ASSERT_TRUE(waitUntil([&] { return changedInLower() < 100; }, 30s)) << "the PADS page did not come back";
     EXPECT_TRUE(titleStaysClean()) << "the title changed with the lower workspace back";
 
     // Nothing to save: Ctrl+Q quits at once, without the unsaved-changes question.
-    ASSERT_TRUE(key("ctrl+q"));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+q"));
     EXPECT_EQ(app.waitForExit(60s), std::optional<int> { 0 }) << "Ctrl+Q asked about unsaved changes";
 }
 

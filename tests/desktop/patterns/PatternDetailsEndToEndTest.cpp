@@ -6,6 +6,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
+#include "tests/support/ImageComparison.h"
 #include "tests/support/XDisplayInspection.h"
 
 #include "desktop/patterns/DesktopStepValueEditorPopup.h"
@@ -44,17 +45,6 @@ std::optional<std::vector<std::pair<juce::String, std::vector<int>>>> savedPatte
         patterns.emplace_back(pattern->name, velocities);
     }
     return patterns;
-}
-
-// The newest modification time of the package's files.
-juce::Time lastWrite(const juce::File& package)
-{
-    if (!package.isDirectory())
-        return package.getLastModificationTime();
-    juce::Time newest;
-    for (const auto& entry : juce::RangedDirectoryIterator(package, true, "*", juce::File::findFiles))
-        newest = std::max(newest, entry.getFile().getLastModificationTime());
-    return newest;
 }
 
 class PatternDetailsEndToEndTest : public ::testing::Test
@@ -98,7 +88,7 @@ protected:
 
 TEST_F(PatternDetailsEndToEndTest, VelocityRenameAndDuplicateAreSavedAndUndone)
 {
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     auto [viewMenu, rows] = menus.openMenu(2, 12);
     ASSERT_EQ(rows.size(), 12u);
     ASSERT_TRUE(menus.choose(viewMenu, rows[1])) << "Steps";
@@ -110,8 +100,8 @@ TEST_F(PatternDetailsEndToEndTest, VelocityRenameAndDuplicateAreSavedAndUndone)
         << "no STEPS cell at " << cell.toString();
     ASSERT_TRUE(app.click(cell.getCentre()));
     ASSERT_TRUE(waitUntil([&] { return lit(cell.getCentre()); }, 30s)) << "the step was not set";
-    ASSERT_TRUE(app.click(geometry.functions.buttons[1].getCentre())) << "VEL";
-    std::this_thread::sleep_for(300ms);
+    const auto velButton = geometry.functions.buttons[1];
+    ASSERT_TRUE(app.clickAndWaitForChange(velButton.getCentre(), velButton)) << "VEL";
     ASSERT_TRUE(app.click(cell.getCentre()));
 
     const auto pageLocalCell = cell - geometry.lowerPane.getPosition();
@@ -138,11 +128,11 @@ TEST_F(PatternDetailsEndToEndTest, VelocityRenameAndDuplicateAreSavedAndUndone)
     // The stepper's right arrow: 156 px wide stepper, its 102 px strip centred, 24 px arrows,
     // 28 px over the label row.
     const juce::Point<int> upArrow { panel.getX() + 8 + 27 + 102 - 12, panel.getY() + 7 + 14 };
+    // Pointed at first, so that only the value changes the panel.
+    ASSERT_TRUE(app.moveTo(upArrow));
+    app.settledCapture(panel);
     for (int click = 0; click < 3; ++click)
-    {
-        ASSERT_TRUE(app.click(upArrow));
-        std::this_thread::sleep_for(150ms);
-    }
+        ASSERT_TRUE(app.clickAndWaitForChange(upArrow, panel)) << "click " << click << " on the up arrow";
     app.screenshot("pattern-details-velocity-stepped.png");
     ASSERT_TRUE(app.saveWithCtrlS([&] {
         const auto saved = savedPatterns(package());
@@ -155,45 +145,44 @@ TEST_F(PatternDetailsEndToEndTest, VelocityRenameAndDuplicateAreSavedAndUndone)
     ASSERT_TRUE(app.click(title.getCentre()));
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), inPanel), panelFill, 4); }, 30s))
         << "the popup stayed open";
-    ASSERT_TRUE(app.click(optionsButton.getCentre()));
     // Rows count as shown where they differ from the pane's plain background; a loaded machine can
     // take a while to paint the whole menu.
     const auto menuRowShown = [&](const juce::Image& image, int row) {
         return !coloursNear(at(image, menuRow(row)),
                             at(image, { optionsButton.getRight() - 50, geometry.lowerPane.getBottom() - 20 }), 2);
     };
-    waitUntil([&] {
+    const auto menuShown = [&] {
         const auto now = app.capture();
         for (int row = 0; row < 4; ++row)
             if (!menuRowShown(now, row))
                 return false;
         return true;
-    }, 30s);
+    };
+    app.clickUntil(optionsButton.getCentre(), menuShown);
     shot = app.screenshot("pattern-details-menu.png");
     for (int row = 0; row < 4; ++row)
         EXPECT_TRUE(menuRowShown(shot, row)) << "no menu row " << row;
-    ASSERT_TRUE(app.click(menuRow(0)));
-    std::this_thread::sleep_for(500ms);
-    app.screenshot("pattern-details-rename-open.png");
-    ASSERT_TRUE(app.xdotool({ "type", "--delay", "40", "  Verse  " }));
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
-    std::this_thread::sleep_for(500ms);
-    app.screenshot("pattern-details-renamed.png");
+    ASSERT_TRUE(app.clickAndWaitForChange(menuRow(0), geometry.lowerPane)) << "RENAME opened no panel";
+    saveTestArtifact(app.settledCapture(geometry.lowerPane), "pattern-details-rename-open.png");
+    ASSERT_TRUE(app.input().type("  Verse  ", 40ms));
+    ASSERT_TRUE(app.input().key("Return"));
     ASSERT_TRUE(app.saveWithCtrlS([&] {
         const auto saved = savedPatterns(package());
         return saved && saved->size() == 1 && saved->front().first == "Verse";
     })) << "the saved pattern is not named Verse";
+    app.screenshot("pattern-details-renamed.png");
 
     // PIANO: "..." DUPLICATE makes PATTERN 2, which the page edits; saved: two patterns.
+    const auto stepsPage = app.capture().getClippedImage(geometry.lowerPane).createCopy();
     auto [viewMenu2, rows2] = menus.openMenu(2, 12);
     ASSERT_TRUE(menus.choose(viewMenu2, rows2[2])) << "Piano";
-    std::this_thread::sleep_for(800ms);
-    ASSERT_TRUE(app.click(optionsButton.getCentre()));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(geometry.lowerPane), stepsPage); }, 30s))
+        << "the PIANO page did not show";
+    app.settledCapture(geometry.lowerPane);
+    ASSERT_TRUE(app.clickUntil(optionsButton.getCentre(), menuShown)) << "no menu under ...";
     app.screenshot("pattern-details-piano-menu.png");
-    ASSERT_TRUE(app.click(menuRow(1))) << "DUPLICATE";
-    std::this_thread::sleep_for(500ms);
-    app.screenshot("pattern-details-piano-duplicated.png");
+    ASSERT_TRUE(app.clickAndWaitForChange(menuRow(1), title)) << "DUPLICATE";
+    saveTestArtifact(app.settledCapture(geometry.lowerPane), "pattern-details-piano-duplicated.png");
     ASSERT_TRUE(app.saveWithCtrlS([&] {
         const auto saved = savedPatterns(package());
         return saved && saved->size() == 2;
@@ -204,17 +193,16 @@ TEST_F(PatternDetailsEndToEndTest, VelocityRenameAndDuplicateAreSavedAndUndone)
     EXPECT_EQ((*saved)[1].second, std::vector<int> { 103 }) << "the copy holds the step";
 
     // The save emptied the history: a second DUPLICATE, then Edit > Undo, saved: two again.
-    ASSERT_TRUE(app.click(optionsButton.getCentre()));
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(app.click(menuRow(1))) << "DUPLICATE";
-    std::this_thread::sleep_for(500ms);
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-    std::this_thread::sleep_for(500ms);
-    const auto before = lastWrite(package());
-    std::this_thread::sleep_for(1100ms);
-    ASSERT_TRUE(app.saveWithCtrlS([&] { return lastWrite(package()) > before && savedPatterns(package()).has_value(); })) << "no second save";
+    ASSERT_TRUE(app.clickUntil(optionsButton.getCentre(), menuShown)) << "no menu under ...";
+    ASSERT_TRUE(app.clickAndWaitForChange(menuRow(1), title)) << "DUPLICATE";
+    const auto secondDuplicateTitle = app.settledCapture(title).getClippedImage(title).createCopy();
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
+    waitUntil([&] { return !sameImage(app.capture().getClippedImage(title), secondDuplicateTitle); }, 30s);
+    const auto before = ApplicationUnderTest::saveMark(package());
+    ASSERT_TRUE(app.saveWithCtrlS([&] {
+        const auto mark = ApplicationUnderTest::saveMark(package());
+        return mark != 0 && mark != before && savedPatterns(package()).has_value();
+    })) << "no second save";
     const auto afterUndo = savedPatterns(package());
     ASSERT_TRUE(afterUndo);
     EXPECT_EQ(afterUndo->size(), 2u) << "the undone duplicate was saved";

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 namespace
 {
@@ -40,21 +39,8 @@ protected:
         geometry = PianoPageGeometry::inContent(app.content());
     }
 
-    bool xdotool(std::vector<std::string> arguments) const { return app.xdotool(arguments); }
-    bool moveTo(juce::Point<int> inWindow) const { return app.moveTo(inWindow); }
-    bool clickAt(juce::Point<int> inWindow) const { return moveTo(inWindow) && xdotool({ "click", "1" }); }
-    bool dragFromTo(juce::Point<int> from, juce::Point<int> to) const
-    {
-        if (!moveTo(from) || !xdotool({ "mousedown", "1" }))
-            return false;
-        for (int step = 1; step <= 6; ++step)
-        {
-            std::this_thread::sleep_for(40ms);
-            if (!moveTo(from + (to - from) * step / 6))
-                return false;
-        }
-        return xdotool({ "mouseup", "1" });
-    }
+    // A drag at a hand's pace: a move every 40 ms.
+    bool dragFromTo(juce::Point<int> from, juce::Point<int> to) const { return app.input().drag(from, to, 6, 40ms); }
 
     juce::Colour at(const juce::Image& shot, juce::Point<int> point) const { return shot.getPixelAt(point.x, point.y); }
 
@@ -77,7 +63,7 @@ protected:
 
 TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
 {
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     auto [viewMenu, rows] = menus.openMenu(2, 12);
     ASSERT_EQ(rows.size(), 12u);
     ASSERT_TRUE(menus.choose(viewMenu, rows[2])) << "Piano";
@@ -109,7 +95,7 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     ASSERT_LE(keyTop + 18, roll.getBottom() - 26) << "key 60 is not in view";
     const int noteX = PianoPageGeometry::xOfTick(roll, 1.0, 96);
     const juce::Point<int> noteCentre { PianoPageGeometry::xOfTick(roll, 1.0, 108), keyTop + 9 };
-    ASSERT_TRUE(clickAt({ noteX + 1, keyTop + 9 }));
+    ASSERT_TRUE(app.click({ noteX + 1, keyTop + 9 }));
     ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), noteCentre), accent, 6); }, 30s))
         << "no accent note at " << noteCentre.toString();
     saveTestArtifact(app.capture(), "piano-note-drawn.png");
@@ -119,7 +105,7 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
         << "the saved project has no PATTERN 1 with the drawn note";
 
     // ZOOM doubles the roll: the note is twice as wide, from twice as far.
-    ASSERT_TRUE(clickAt(geometry.button(5).getCentre()));
+    ASSERT_TRUE(app.click(geometry.button(5).getCentre()));
     const juce::Point<int> zoomedCentre { PianoPageGeometry::xOfTick(roll, 2.0, 96 + 20), keyTop + 9 };
     ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), zoomedCentre), accent, 6)
                                        && !coloursNear(at(app.capture(), noteCentre), accent, 6); },
@@ -128,7 +114,7 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     saveTestArtifact(app.capture(), "piano-zoomed.png");
 
     // The toggle shows the lane; its stem at tick 96 is dragged down to velocity 40.
-    ASSERT_TRUE(clickAt(PianoPageGeometry::toggleCentre(roll)));
+    ASSERT_TRUE(app.click(PianoPageGeometry::toggleCentre(roll)));
     const auto lane = geometry.lane;
     const int baseline = lane.getY() + 8 + std::max(0, lane.getHeight() - 16);
     const int span = lane.getHeight() - 16;
@@ -163,9 +149,7 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     ASSERT_TRUE(dragFromTo({ stemX, yFor(70) }, { stemX, yFor(100) }));
     ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), { stemX, yFor(90) }), accent, 40); }, 30s))
         << "the stem did not go up to 100";
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), { stemX, yFor(90) }), accent, 60); }, 30s))
         << "the undo did not bring the stem down";
     const int first = velocityAt(yFor(70));

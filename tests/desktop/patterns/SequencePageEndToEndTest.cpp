@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <thread>
 
 namespace
 {
@@ -99,7 +98,7 @@ protected:
 
 TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
 {
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     auto [viewMenu, rows] = menus.openMenu(2, 12);
     ASSERT_EQ(rows.size(), 12u);
     ASSERT_TRUE(menus.choose(viewMenu, rows[1])) << "Steps";
@@ -137,14 +136,14 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
     EXPECT_GT(brightPixels(geometry.poolColumn(0).withHeight(26)), 10) << "GROUP A";
 
     // BARS to 4 through the controls popup, closed by a press outside it.
-    ASSERT_TRUE(app.click(geometry.selectorButton().getCentre()));
     const auto bars = geometry.barsStepper();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(app.clickAndWaitForChange(geometry.selectorButton().getCentre(), bars)) << "no controls popup";
+    const auto barsUp = bars.getPosition() + juce::Point<int>(106, 11);
+    // Pointed at first, so that only the value changes the stepper.
+    ASSERT_TRUE(app.moveTo(barsUp));
+    app.settledCapture(bars);
     for (int click = 0; click < 2; ++click)
-    {
-        ASSERT_TRUE(app.click(bars.getPosition() + juce::Point<int>(106, 11)));
-        std::this_thread::sleep_for(200ms);
-    }
+        ASSERT_TRUE(app.clickAndWaitForChange(barsUp, bars)) << "BARS click " << click;
     ASSERT_TRUE(app.click(geometry.titleArea().getCentre()));
 
     // The step made PATTERN 1 while sequence 1 was the playback target, so its 2 bars already
@@ -153,17 +152,10 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
     const auto card = geometry.slotCard(0, 768, 768, 384, 4 * 384);
     const auto cardEdgeBox = juce::Rectangle<int> { card.getX() - 1, card.getCentreY() - 2, 3, 5 };
     ASSERT_GT(nearest(app.capture(), cardEdgeBox, groupA), 100) << "lane A is empty at bar 3 before the drop";
-    ASSERT_TRUE(app.moveTo(poolCard.getCentre()));
-    ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-    const auto target = geometry.onLane(0, 0.55);
-    for (int step = 1; step <= 8; ++step)
-    {
-        ASSERT_TRUE(app.moveTo(poolCard.getCentre() + (target - poolCard.getCentre()) * step / 8));
-        std::this_thread::sleep_for(30ms);
-    }
-    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    // At a hand's pace: a move every 30 ms.
+    ASSERT_TRUE(app.input().drag(poolCard.getCentre(), geometry.onLane(0, 0.55), 8, 30ms));
 
-    const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
     std::optional<SavedSequence> saved;
     const auto holdsDropped = [&] {
         return saved.has_value() && saved->pattern1 != 0
@@ -193,7 +185,7 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
 
     // PLAY: the line moves across the lanes.
     EXPECT_TRUE(playheadColumns(shot, 3).empty()) << "no line before playing";
-    ASSERT_TRUE(app.xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
     std::set<int> first;
     ASSERT_TRUE(waitUntil([&] {
         first = playheadColumns(app.capture(), 3);
@@ -213,7 +205,7 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
     for (int lane = 0; lane < 8; ++lane)
         EXPECT_FALSE(playheadColumns(moving, lane).empty()) << "the line crosses lane " << lane;
     EXPECT_LE(later.size(), 3u) << "a 2 px line";
-    ASSERT_TRUE(app.xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
 }
 
 } // namespace

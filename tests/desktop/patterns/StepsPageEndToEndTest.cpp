@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 namespace
 {
@@ -48,9 +47,6 @@ protected:
         geometry = StepsPageGeometry::inContent(app.content());
     }
 
-    bool xdotool(std::vector<std::string> arguments) const { return app.xdotool(arguments); }
-    bool moveTo(juce::Point<int> inWindow) const { return app.moveTo(inWindow); }
-
     juce::Colour at(const juce::Image& shot, juce::Point<int> point) const { return shot.getPixelAt(point.x, point.y); }
 
     bool save(const std::function<bool()>& done) const { return app.saveWithCtrlS(done); }
@@ -61,7 +57,7 @@ protected:
 
 TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
 {
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     auto [viewMenu, rows] = menus.openMenu(2, 12);
     ASSERT_EQ(rows.size(), 12u);
     ASSERT_TRUE(menus.choose(viewMenu, rows[1])) << "Steps";
@@ -83,8 +79,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     // Until the first click the group has no pattern: the cells are dimmed. The click creates
     // it; then every cell is in range and the clicked one lights toward the accent.
     const auto target = geometry.cell(0, 3);
-    ASSERT_TRUE(moveTo(target.getCentre()));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
+    ASSERT_TRUE(app.click(target.getCentre()));
     ASSERT_TRUE(waitUntil([&] { return colourDistance(at(app.capture(), target.getCentre()), stepsAccent)
                                            < colourDistance(stepsCellFill, stepsAccent) - 40; },
                           30s))
@@ -107,16 +102,25 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     EXPECT_EQ(plainCells, 127);
     EXPECT_GE(outlined, 120);
 
-    // A step moves when held 900 ms, slid and released: here from column 4 to column 7.
-    const auto moveStep = [&](juce::Point<int> from, juce::Point<int> to) {
-        ASSERT_TRUE(moveTo(from));
-        ASSERT_TRUE(xdotool({ "mousedown", "1" }));
-        // Held well past the 900 ms: a loaded machine delivers the press to the application late,
-        // and its hold counts from there.
-        std::this_thread::sleep_for(1800ms);
-        for (int step = 1; step <= 6; ++step)
-            ASSERT_TRUE(moveTo(from + (to - from) * step / 6));
-        ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    // A step moves when held 900 ms, slid and released: here from column 4 to column 7. Held
+    // until the cell rings itself in the accent two pixels inside its edge, as the move's source
+    // does: a loaded machine delivers the press to the application late, and its hold counts from
+    // there.
+    const auto ringedAsMoveSource = [&](const juce::Rectangle<int>& cell) {
+        const auto shot = app.capture();
+        int nearest = 1000;
+        for (int inset = 1; inset <= 3; ++inset)
+            nearest = std::min(nearest, colourDistance(at(shot, { cell.getX() + inset, cell.getCentreY() }), stepsAccent));
+        return nearest < colourDistance(stepsCellFill, stepsAccent) * 35 / 100;
+    };
+    const auto moveStep = [&](const juce::Rectangle<int>& fromCell, juce::Point<int> to) {
+        const auto from = fromCell.getCentre();
+        ASSERT_FALSE(ringedAsMoveSource(fromCell));
+        ASSERT_TRUE(app.input().pressAt(from));
+        ASSERT_TRUE(waitUntil([&] { return ringedAsMoveSource(fromCell); }, 30s))
+            << "the held step did not become the move's source";
+        ASSERT_TRUE(app.input().glide(from, to, 6, 0ms));
+        ASSERT_TRUE(app.input().release());
         ASSERT_TRUE(waitUntil([&] {
             const auto now = app.capture();
             return colourDistance(at(now, to), stepsAccent) < colourDistance(stepsCellFill, stepsAccent) - 40 && coloursNear(at(now, from), highlighted, 6);
@@ -124,27 +128,25 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
                               30s))
             << "the step did not move from " << from.toString() << " to " << to.toString();
     };
-    const auto destination = geometry.cell(0, 6).getCentre();
-    ASSERT_NO_FATAL_FAILURE(moveStep(target.getCentre(), destination));
+    const auto destinationCell = geometry.cell(0, 6);
+    const auto destination = destinationCell.getCentre();
+    ASSERT_NO_FATAL_FAILURE(moveStep(target, destination));
     saveTestArtifact(app.capture(), "steps-step-moved.png");
 
     // Saved: "PATTERN 1" with the event on step 7 (tick 144).
-    const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
     ASSERT_TRUE(save([&] { return savedEventTicks(package, "PATTERN 1") == std::vector<std::int64_t> { 144 }; }))
         << "the saved project has no PATTERN 1 with one event at 144";
 
     // A save empties the history. Then a step on column 13 and the step of column 7 moved to
     // column 10; Edit > Undo takes the move back, and the save holds steps 7 and 13.
     const auto added = geometry.cell(0, 12).getCentre();
-    ASSERT_TRUE(moveTo(added));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
+    ASSERT_TRUE(app.click(added));
     ASSERT_TRUE(waitUntil([&] { return colourDistance(at(app.capture(), added), stepsAccent) < colourDistance(stepsCellFill, stepsAccent) - 40; },
                           30s))
         << "the step on column 13 did not light";
-    ASSERT_NO_FATAL_FAILURE(moveStep(destination, geometry.cell(0, 9).getCentre()));
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_NO_FATAL_FAILURE(moveStep(destinationCell, geometry.cell(0, 9).getCentre()));
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(save([&] {
         auto ticks = savedEventTicks(package, "PATTERN 1");
         if (ticks)

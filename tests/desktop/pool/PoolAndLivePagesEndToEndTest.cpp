@@ -27,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -127,17 +126,6 @@ protected:
             90s);
     }
 
-    bool glide(juce::Point<int> from, juce::Point<int> to, int steps) const
-    {
-        for (int step = 1; step <= steps; ++step)
-        {
-            std::this_thread::sleep_for(50ms);
-            if (!app.moveTo(from + (to - from) * step / steps))
-                return false;
-        }
-        return true;
-    }
-
     ApplicationUnderTest app { { "1280x720x24", true } };
     juce::File package;
     std::uint8_t verse = 0;
@@ -177,8 +165,8 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
                && countNear(shot, sequenceHeading, headingColour, 40) > 10 && notesIn(shot, cardTwo) > 10
                && countNear(shot, verseCard.withHeight(20), role(Role::primaryText), 60) > 10;
     })) << "the POOL page never showed both cards and VERSE";
-    std::this_thread::sleep_for(300ms);
-    const auto shot = app.screenshot("pool-page.png");
+    const auto shot = app.settledCapture(lowerPane);
+    saveTestArtifact(shot, "pool-page.png");
     EXPECT_GT(countNear(shot, sequenceHeading, headingColour, 40), 10) << "SEQUENCE POOL";
     EXPECT_GT(notesIn(shot, cardOne), 10) << "the first card's note rows";
     EXPECT_GT(notesIn(shot, cardTwo), 10) << "the second card's note rows";
@@ -221,16 +209,13 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
                 return true;
         return false;
     };
-    ASSERT_TRUE(app.moveTo(press));
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-    ASSERT_TRUE(glide(press, press - juce::Point<int> { 0, 12 }, 4));
-    ASSERT_TRUE(glide(press - juce::Point<int> { 0, 12 }, target - juce::Point<int> { 0, 4 }, 14));
-    std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(app.moveTo(target));
-    std::this_thread::sleep_for(300ms);
-    app.screenshot("pool-verse-over-song.png");
-    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    const auto& input = app.input();
+    ASSERT_TRUE(input.pressAt(press));
+    ASSERT_TRUE(input.glide(press, press - juce::Point<int> { 0, 12 }, 4));
+    ASSERT_TRUE(input.glide(press - juce::Point<int> { 0, 12 }, target - juce::Point<int> { 0, 4 }, 14));
+    ASSERT_TRUE(input.glide(target - juce::Point<int> { 0, 4 }, target, 1, 100ms));
+    saveTestArtifact(app.settledCapture(body), "pool-verse-over-song.png");
+    ASSERT_TRUE(input.release());
 
     // The drop is one step of the history ("Drop sequence on SONG timeline").
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
@@ -259,23 +244,6 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
         return countNear(shot, titleOne, primary, 40) > 10 && countNear(shot, layout.mixCaption, headingColour, 60) > 4;
     })) << "the LIVE page never showed pad 1's title and MIX";
 
-    // Space plays the song.
-    ASSERT_TRUE(app.click(lowerPane.getTopLeft() + juce::Point<int> { 6, 6 }));
-    ASSERT_TRUE(app.xdotool({ "key", "space" }));
-    std::this_thread::sleep_for(500ms);
-    const auto shot = app.screenshot("live-page.png");
-    for (std::size_t pad = 0; pad < layout.pads.size(); ++pad)
-    {
-        const auto bounds = layout.pads[pad];
-        EXPECT_GT(countNear(shot, { bounds.getX() + 10, bounds.getY() + 8, bounds.getWidth() - 44, 22 }, primary, 40), 10)
-            << "pad " << pad + 1 << "'s title";
-    }
-    EXPECT_GT(countNear(shot, layout.mixCaption, headingColour, 60), 4) << "MIX";
-    for (const auto& button : { layout.latchButton, layout.resetButton })
-        EXPECT_GT(countNear(shot, button.withTrimmedBottom(2), role(Role::groupSelectorText), 60), 4) << "LATCH / RESET";
-
-    // Pad 2 (FILTER) held at the left edge of its XY area, the cutoff at its lowest: the output
-    // above 1 kHz falls by more than 20 dB, and comes back once the pad is let go.
     auto* jack = app.jack();
     ASSERT_NE(jack, nullptr);
     // The probe opens on the server this process names, the application's own.
@@ -289,17 +257,34 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
         waitUntil([&] { return probe.highBandEnergy().samples >= from.samples + 48000; }, 30s);
         return JackProbeClient::bandPowerDecibels(from, probe.highBandEnergy());
     };
+
+    // Space plays the song.
+    ASSERT_TRUE(app.click(lowerPane.getTopLeft() + juce::Point<int> { 6, 6 }));
+    ASSERT_TRUE(app.input().key("space"));
     double openDb = -200.0;
     ASSERT_TRUE(waitUntil([&] { return (openDb = halfSecondDb()) > -50.0; }, 60s)) << "the song is not heard: " << openDb;
+    const auto shot = app.screenshot("live-page.png");
+    for (std::size_t pad = 0; pad < layout.pads.size(); ++pad)
+    {
+        const auto bounds = layout.pads[pad];
+        EXPECT_GT(countNear(shot, { bounds.getX() + 10, bounds.getY() + 8, bounds.getWidth() - 44, 22 }, primary, 40), 10)
+            << "pad " << pad + 1 << "'s title";
+    }
+    EXPECT_GT(countNear(shot, layout.mixCaption, headingColour, 60), 4) << "MIX";
+    for (const auto& button : { layout.latchButton, layout.resetButton })
+        EXPECT_GT(countNear(shot, button.withTrimmedBottom(2), role(Role::groupSelectorText), 60), 4) << "LATCH / RESET";
+
+    // Pad 2 (FILTER) held at the left edge of its XY area, the cutoff at its lowest: the output
+    // above 1 kHz falls by more than 20 dB, and comes back once the pad is let go.
     openDb = std::max(openDb, halfSecondDb());
     const auto filterArea = nolk::desktop::livePadXyArea(layout.pads[1].getWidth(), layout.pads[1].getHeight())
                             + layout.pads[1].getPosition();
     ASSERT_TRUE(app.moveTo({ filterArea.getX(), filterArea.getCentreY() }));
-    ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
+    ASSERT_TRUE(app.input().press());
     double held = 0.0;
     const bool fell = waitUntil([&] { return (held = halfSecondDb()) < openDb - 20.0; }, 30s);
     app.screenshot("live-filter-held.png");
-    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(app.input().release());
     EXPECT_TRUE(fell) << "open " << openDb << " dB, held " << held << " dB";
     double after = -200.0;
     EXPECT_TRUE(waitUntil([&] { return (after = halfSecondDb()) > openDb - 6.0; }, 30s))

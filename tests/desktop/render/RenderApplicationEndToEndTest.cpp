@@ -207,7 +207,7 @@ protected:
     // File > Render, the seventh of the menu's ten rows.
     void openRenderDialog()
     {
-        const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+        const auto menus = app.menuBar();
         auto [menu, rows] = menus.openMenu(0, 10);
         ASSERT_EQ(rows.size(), 10u) << "the File menu";
         beforeDialog = settledCapture(panel);
@@ -233,21 +233,11 @@ protected:
     }
 
     // A capture of the main window once the area has stayed the same for a fifth of a second.
-    juce::Image settledCapture(Box area) const { return settledCapture(app.mainWindow(), area); }
+    juce::Image settledCapture(Box area) const { return app.settledCapture(area, 200ms); }
 
     juce::Image settledCapture(Window window, Box area) const
     {
-        auto shot = app.connection().capture(window);
-        waitUntil(
-            [&] {
-                juce::Thread::sleep(200);
-                auto next = app.connection().capture(window);
-                const bool same = changedPixels(shot, next, area) == 0;
-                shot = next;
-                return same;
-            },
-            10s);
-        return shot;
+        return app.connection().settledCapture(window, area, 200ms);
     }
 
     // Clicks the field, waits for its menu, clicks row `row` and waits for the menu to go. A
@@ -287,14 +277,14 @@ protected:
     // until the field shows it changed.
     void typeName(const RenderDialogControls& controls, const juce::String& name)
     {
-        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+        ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
         const auto unfocused = app.capture();
         ASSERT_TRUE(app.click(controls.name.getCentre()));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(unfocused, app.capture(), controls.name) > 10; }, 60s))
             << "the name field took no focus";
         const auto focused = settledCapture(controls.name);
-        ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
-        ASSERT_TRUE(app.xdotool({ "type", "--delay", "30", name.toStdString() }));
+        ASSERT_TRUE(app.input().key("ctrl+a"));
+        ASSERT_TRUE(app.input().type(name.toStdString(), 30ms));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(focused, app.capture(), controls.name) > 100; }, 60s))
             << "the name field did not change";
     }
@@ -308,9 +298,8 @@ protected:
         const auto bounds = x.windowBounds(chooser);
         const Box field(40, bounds.getHeight() - 74, bounds.getWidth() - 60, 24);
         const auto unfocused = x.capture(chooser);
-        EXPECT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(chooser) }));
-        const auto onScreen = bounds.getPosition() + field.getCentre();
-        EXPECT_TRUE(app.xdotool({ "mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y), "click", "1" }));
+        EXPECT_TRUE(app.input().focusWindow(chooser));
+        EXPECT_TRUE(XServerInput(x, app.displayName(), chooser).click(field.getCentre()));
         EXPECT_TRUE(waitUntil([&] { return changedPixels(unfocused, x.capture(chooser), field) > 10; }, 60s))
             << "the chooser's file name field took no focus";
         return field;
@@ -333,21 +322,21 @@ protected:
         saveTestArtifact(x.capture(chooser), "render-app-destination-chooser.png");
         const auto field = focusChooserNameField(chooser);
         const auto empty = x.capture(chooser);
-        ASSERT_TRUE(app.xdotool({ "type", "--delay", "20", folder.getFullPathName().toStdString() }));
+        ASSERT_TRUE(app.input().type(folder.getFullPathName().toStdString(), 20ms));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(empty, x.capture(chooser), field) > 200; }, 60s))
             << "the path was not typed";
         const Box pathBox(20, 50, bounds.getWidth() - 100, 24);
         const auto typed = settledCapture(chooser, field);
-        ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+        ASSERT_TRUE(app.input().key("Return"));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(typed, x.capture(chooser), pathBox) > 50; }, 60s))
             << "Return did not go into the folder";
         saveTestArtifact(x.capture(chooser), "render-app-destination-typed.png");
-        const juce::Point<int> chooseButton(bounds.getRight() - 36, bounds.getBottom() - 23);
+        const juce::Point<int> chooseButton(bounds.getWidth() - 36, bounds.getHeight() - 23);
+        const XServerInput inChooser(x, app.displayName(), chooser);
         ASSERT_TRUE(waitUntil(
             [&] {
                 if (x.findViewableWindow("Choose render destination") != 0)
-                    app.xdotool({ "mousemove", std::to_string(chooseButton.x), std::to_string(chooseButton.y), "click",
-                                  "1" });
+                    inChooser.click(chooseButton);
                 return waitUntil([&] { return x.findViewableWindow("Choose render destination") == 0; }, 2s);
             },
             60s))
@@ -511,7 +500,7 @@ TEST_F(RenderApplicationEndToEndTest, RenderDialogWritesTheBeatAsWavMp3AndStemsA
     ASSERT_TRUE(waitUntil(
         [&] {
             if (x.findViewableWindow("Export Nolk Studio project") != 0)
-                app.xdotool({ "key", "Return" });
+                app.input().key("Return");
             return waitUntil([&] { return x.findViewableWindow("Export Nolk Studio project") == 0; }, 2s);
         },
         60s))

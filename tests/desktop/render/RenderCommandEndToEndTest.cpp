@@ -6,10 +6,10 @@
 // Snare, and an audio track BASS with a 2 s clip of a 55 Hz tone at 48000 Hz from tick 0, and
 // "BEAT" (BeatSong.h).
 // Screenshots go to $NOLK_RENDER_COMMAND_SHOTS when it is set.
-#include "tests/desktop/DesktopControllerFixture.h"
-#include "tests/desktop/DesktopPlayerComponentTestAccess.h"
+#include "tests/desktop/render/RenderControllerTest.h"
 #include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/desktop/render/BeatSong.h"
+#include "tests/desktop/render/RenderSongPackage.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -23,6 +23,7 @@
 #include "tests/runtime/SessionPadFixtures.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/ui/DropdownMenuDriver.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/WavFileCheck.h"
 
@@ -38,68 +39,13 @@ using namespace nolk;
 using desktop::DesktopPlayerComponentTestAccess;
 using runtime::test::padId;
 
-class RenderCommandControllerParts final : public test::DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::makeController;
-};
-
-constexpr double toneRate = 48000.0;
-
-test::GeneratedAudio toneOf(double frequency, double seconds)
-{
-    test::GeneratedAudio tone;
-    tone.sampleRate = toneRate;
-    tone.numFrames = static_cast<int>(seconds * toneRate);
-    tone.bitsPerSample = 32;
-    tone.sample = test::GeneratedAudioFiles::sine(frequency, toneRate, 0.5f);
-    return tone;
-}
-
-void writePackage(const juce::File& library, const test::TemporaryFolder& work)
-{
-    project::ProjectLibraryOptions options;
-    options.libraryDirectory = library;
-    options.operationsDirectory = work.file("operations");
-    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    runtime::EngineSessionSequencer sequencer { *engine };
-    auto model = domain::createDefaultDesktopProject();
-    model.setName("RENDER SONG");
-    auto& first = model.groups()[0];
-    first = domain::GroupModel(first.id(), first.groupIndex(), "DRUMS", first.padTracks(), first.mixState(),
-                               first.insertChain(), first.trackColour());
-    runtime::ProjectSession writer { std::move(model), project::ProjectLibraryService { options } };
-    for (const auto& [slot, name, frequency] : { std::tuple { 1, "Kick", 60.0 }, std::tuple { 2, "Snare", 200.0 } })
-    {
-        const auto file = work.file(juce::String(name) + ".wav");
-        ASSERT_TRUE(test::GeneratedAudioFiles::writeWav(file, toneOf(frequency, 0.3)));
-        const auto pad = padId(1, static_cast<std::uint16_t>(slot));
-        const auto placed = writer.replacePadSampleFromDroppedFile(pad, file, engine.get(), name, false);
-        ASSERT_TRUE(placed.ok) << placed.message;
-        ASSERT_TRUE(writer.renamePadTrack(pad, name));
-    }
-    const auto bassFile = work.file("bass.wav");
-    ASSERT_TRUE(test::GeneratedAudioFiles::writeWav(bassFile, toneOf(55.0, 2.0)));
-    const auto bass = writer.importAudioFileToSongTimeline(bassFile, 0, sequencer, 0, 0, "BASS");
-    ASSERT_TRUE(bass.ok) << bass.message;
-    ASSERT_TRUE(writer.renameAudioTrack(bass.audioTrackId, "BASS"));
-    writer.setActivePlaybackTarget(domain::PlaybackTarget::song());
-    writer.markSequencerStateDirty(sequencer, false);
-    const auto saved = writer.saveCurrentProjectAs("RENDER SONG", &sequencer);
-    ASSERT_TRUE(saved.ok) << saved.message;
-}
-
-class RenderCommandEndToEndTest : public test::InProcessGuiTest
+class RenderCommandEndToEndTest : public test::RenderControllerTest
 {
 protected:
     void SetUp() override
     {
-        InProcessGuiTest::SetUp();
-        library = project::ProjectLibraryPaths::projectLibraryDirectory();
-        ASSERT_TRUE(library.createDirectory());
-        ASSERT_NO_FATAL_FAILURE(writePackage(library, work));
+        RenderControllerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(test::writeRenderSongPackage(library, work, 32));
         ASSERT_NO_FATAL_FAILURE(test::writeBeatPackage(library, work));
         previousPath = juce::SystemStats::getEnvironmentVariable("PATH", {});
         test::writeXdgOpenStub(work.file("bin"), revealRecord);
@@ -109,8 +55,7 @@ protected:
 
     void TearDown() override
     {
-        controller.reset();
-        parts.reset();
+        RenderControllerTest::TearDown();
         ::setenv("PATH", previousPath.toRawUTF8(), 1);
     }
 
@@ -125,52 +70,15 @@ protected:
                 chooserAnswers.erase(chooserAnswers.begin());
         };
         services.renderExportShutdownLimit = std::chrono::seconds(60);
-        controller = parts->makeController({}, std::move(services));
-        window.addAndMakeVisible(*controller);
-        controller->setBounds(window.getLocalBounds());
-        window.setVisible(true);
-        ASSERT_TRUE(focusWindow(window));
+        ASSERT_NO_FATAL_FAILURE(RenderControllerTest::startController(std::move(services)));
     }
 
-    using Access = DesktopPlayerComponentTestAccess;
-    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    desktop::SettingsModal& settings() { return *DesktopPlayerComponentTestAccess::ui(*controller).settingsModal; }
-    desktop::SettingsRenderModal& dialog() { return settings().renderModal; }
-    runtime::ProjectSession& session() { return DesktopPlayerComponentTestAccess::core(*controller).session; }
-    ui::DropdownMenuOverlay& menus() { return DesktopPlayerComponentTestAccess::ui(*controller).menuOverlay; }
     desktop::DesktopExternalPluginProblemOverlay& problem() { return Access::pluginProblemOverlay(impl()); }
     bool rendering() { return Access::settingsRender(impl())->isRendering(); }
 
-    void click(juce::Component& target)
-    {
-        ASSERT_TRUE(target.isShowing()) << target.getName() << " " << target.getTitle();
-        input.click(window.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat());
-        pumpPendingMessages();
-    }
-
-    void chooseFromMenu(desktop::SettingsDropdownButton& field, const juce::String& text)
-    {
-        click(field);
-        ASSERT_TRUE(pumpUntil([this] { return menus().isMenuOpen(); })) << field.label();
-        juce::Component* row = nullptr;
-        for (auto* child : menus().activeMenuComponent()->getChildren())
-            if (child->getTitle() == text)
-                row = child;
-        ASSERT_NE(row, nullptr) << text;
-        click(*row);
-        ASSERT_TRUE(pumpUntil([this] { return ! menus().isMenuOpen(); }));
-    }
-
     void loadSong(const juce::String& name = "RENDER SONG")
     {
-        impl().openSettingsModal();
-        ASSERT_TRUE(pumpUntil([this] { return settings().isShowing(); }));
-        desktop::ProjectListRow* found = nullptr;
-        for (auto& row : settings().projectRows)
-            if (row->name() == name)
-                found = row.get();
-        ASSERT_NE(found, nullptr);
-        click(found->loadButton);
+        ASSERT_NO_FATAL_FAILURE(clickLoadInProjectList(name));
         ASSERT_TRUE(pumpUntil([this, name] {
             return session().getCurrentProjectDisplayName() == name.toStdString()
                    && ! session().isProjectOperationInProgress();
@@ -185,18 +93,7 @@ protected:
         ASSERT_TRUE(pumpUntil([this] { return dialog().isShowing(); })) << "the render dialog did not open";
     }
 
-    void shoot(const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable("NOLK_RENDER_COMMAND_SHOTS", {});
-        if (folder.isEmpty())
-            return;
-        const juce::File target = juce::File(folder).getChildFile(name + ".png");
-        target.getParentDirectory().createDirectory();
-        juce::FileOutputStream out(target);
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(window.createComponentSnapshot(window.getLocalBounds()), out);
-    }
+    void shoot(const juce::String& name) { RenderControllerTest::shoot("NOLK_RENDER_COMMAND_SHOTS", name); }
 
     juce::StringArray revealedArguments()
     {
@@ -206,16 +103,8 @@ protected:
         return lines;
     }
 
-    test::TemporaryFolder home;
-    test::IsolatedEnvironment environment { home };
-    test::TemporaryFolder work;
-    juce::File library;
     juce::File revealRecord = work.file("revealed.txt");
     juce::String previousPath;
-    std::unique_ptr<RenderCommandControllerParts> parts = std::make_unique<RenderCommandControllerParts>();
-    test::TestWindow window { { 0, 0, 1280, 720 } };
-    test::PeerInput input { window };
-    std::unique_ptr<desktop::DesktopPlayerComponent> controller;
     std::vector<desktop::DesktopFileChooserRequest> chooserRequests;
     std::vector<juce::File> chooserAnswers;
 };
@@ -251,8 +140,7 @@ TEST_F(RenderCommandEndToEndTest, StemsGoToTheChosenFolderWhichIsShownWithItsNam
     // RENDER: the card shows at once, before the render thread reports anything.
     auto& progress = settings().renderProgress;
     ASSERT_TRUE(dialog().renderButton.isShowing());
-    input.click(window.getLocalPoint(&dialog().renderButton, dialog().renderButton.getLocalBounds().getCentre())
-                    .toFloat());
+    input.click(dialog().renderButton);
     ASSERT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.statusText, "Preparing render");
     EXPECT_EQ(progress.totalFiles, 1) << "Kick and Snare have no clips; only BASS renders";
@@ -282,11 +170,11 @@ TEST_F(RenderCommandEndToEndTest, StemsGoToTheChosenFolderWhichIsShownWithItsNam
     ASSERT_TRUE(wav.readable);
     EXPECT_TRUE(wav.floatingPoint);
     EXPECT_EQ(wav.bitsPerSample, 32);
-    EXPECT_EQ(wav.sampleRate, toneRate);
+    EXPECT_EQ(wav.sampleRate, test::renderSongSampleRate);
     ASSERT_GE(wav.numFrames, 96000);
     EXPECT_LE(wav.numFrames, 96000 + 2 * 48000) << "the tail of a clip that ends dead is short";
     // The track's own samples: the render ran at the file's rate, nothing was converted.
-    const auto tone = toneOf(55.0, 2.0);
+    const auto tone = test::renderSongTone(55.0, 2.0, 32);
     for (int channel = 0; channel < 2; ++channel)
         for (int frame = 0; frame < 96000; frame += 11)
             ASSERT_NEAR(wav.audio.getSample(channel, frame), tone.sample(channel, frame), 1.0e-6f) << frame;

@@ -4,8 +4,8 @@
 // track BASS with a clip on the song timeline, song loop off) and "BROKEN" with a corrupt
 // project.json. Both are opened from the PROJECT page's recent list. Screenshots go to
 // $NOLK_RENDER_DIALOG_SHOTS when it is set.
-#include "tests/desktop/DesktopControllerFixture.h"
-#include "tests/desktop/DesktopPlayerComponentTestAccess.h"
+#include "tests/desktop/render/RenderControllerTest.h"
+#include "tests/desktop/render/RenderSongPackage.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -19,6 +19,7 @@
 #include "tests/runtime/SessionPadFixtures.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/ui/DropdownMenuDriver.h"
 #include "tests/support/IsolatedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -29,140 +30,30 @@ using namespace nolk;
 using desktop::DesktopPlayerComponentTestAccess;
 using runtime::test::padId;
 
-// The controller fixture's settings and services, inside a test that owns a display.
-class RenderDialogControllerParts final : public test::DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::makeController;
-};
-
-juce::File writeTone(const juce::File& file, double frequency, double seconds)
-{
-    test::GeneratedAudio tone;
-    tone.sampleRate = 48000.0;
-    tone.numFrames = static_cast<int>(seconds * 48000.0);
-    tone.sample = test::GeneratedAudioFiles::sine(frequency, 48000.0, 0.5f);
-    EXPECT_TRUE(test::GeneratedAudioFiles::writeWav(file, tone));
-    return file;
-}
-
-// Saves the song into the library the way the application does, then a corrupt copy.
+// The song saved into the library, then a copy whose project.json is corrupt.
 void writePackages(const juce::File& library, const test::TemporaryFolder& work)
 {
-    project::ProjectLibraryOptions options;
-    options.libraryDirectory = library;
-    options.operationsDirectory = work.file("operations");
-    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    runtime::EngineSessionSequencer sequencer { *engine };
-    auto model = domain::createDefaultDesktopProject();
-    model.setName("RENDER SONG");
-    auto& first = model.groups()[0];
-    first = domain::GroupModel(first.id(), first.groupIndex(), "DRUMS", first.padTracks(), first.mixState(),
-                               first.insertChain(), first.trackColour());
-    runtime::ProjectSession writer { std::move(model), project::ProjectLibraryService { options } };
-    for (const auto& [slot, name, frequency] : { std::tuple { 1, "Kick", 60.0 }, std::tuple { 2, "Snare", 200.0 } })
-    {
-        const auto file = writeTone(work.file(juce::String(name) + ".wav"), frequency, 0.3);
-        const auto pad = padId(1, static_cast<std::uint16_t>(slot));
-        const auto placed = writer.replacePadSampleFromDroppedFile(pad, file, engine.get(), name, false);
-        ASSERT_TRUE(placed.ok) << placed.message;
-        ASSERT_TRUE(writer.renamePadTrack(pad, name));
-    }
-    const auto bass = writer.importAudioFileToSongTimeline(writeTone(work.file("bass.wav"), 55.0, 2.0), 0, sequencer,
-                                                           0, 0, "BASS");
-    ASSERT_TRUE(bass.ok) << bass.message;
-    ASSERT_TRUE(writer.renameAudioTrack(bass.audioTrackId, "BASS"));
-    writer.setActivePlaybackTarget(domain::PlaybackTarget::song());
-    writer.markSequencerStateDirty(sequencer, false);
-    const auto saved = writer.saveCurrentProjectAs("RENDER SONG", &sequencer);
-    ASSERT_TRUE(saved.ok) << saved.message;
-
-    const auto package = writer.getCurrentProjectLocation();
+    ASSERT_NO_FATAL_FAILURE(test::writeRenderSongPackage(library, work, 16));
     const auto broken = library.getChildFile("BROKEN.nolkstudio");
-    ASSERT_TRUE(package.copyDirectoryTo(broken));
+    ASSERT_TRUE(library.getChildFile("RENDER SONG.nolkstudio").copyDirectoryTo(broken));
     ASSERT_TRUE(broken.getChildFile("project.json").replaceWithText("{ \"groups\": [ unfinished"));
 }
 
-class RenderDialogEndToEndTest : public test::InProcessGuiTest
+class RenderDialogEndToEndTest : public test::RenderControllerTest
 {
 protected:
     void SetUp() override
     {
-        InProcessGuiTest::SetUp();
-        library = project::ProjectLibraryPaths::projectLibraryDirectory();
-        ASSERT_TRUE(library.createDirectory());
+        RenderControllerTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(writePackages(library, work));
-
-        desktop::DesktopControllerServices services;
-        controller = parts->makeController({}, std::move(services));
-        window.addAndMakeVisible(*controller);
-        controller->setBounds(window.getLocalBounds());
-        window.setVisible(true);
-        ASSERT_TRUE(focusWindow(window));
-        Access::renderSettingsProject(DesktopPlayerComponentTestAccess::controllerImpl(*controller)) =
-            [this](ui::SettingsRenderRequest request) { requests.push_back(std::move(request)); };
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        parts.reset();
-    }
-
-    using Access = DesktopPlayerComponentTestAccess;
-    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    desktop::SettingsModal& settings() { return *DesktopPlayerComponentTestAccess::ui(*controller).settingsModal; }
-    desktop::SettingsRenderModal& dialog() { return settings().renderModal; }
-    runtime::ProjectSession& session() { return DesktopPlayerComponentTestAccess::core(*controller).session; }
-    ui::DropdownMenuOverlay& menus() { return DesktopPlayerComponentTestAccess::ui(*controller).menuOverlay; }
-
-    void click(juce::Component& target)
-    {
-        ASSERT_TRUE(target.isShowing()) << target.getName() << " " << target.getTitle();
-        input.click(window.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat());
-        pumpPendingMessages();
-    }
-
-    void chooseFromMenu(desktop::SettingsDropdownButton& field, const juce::String& text)
-    {
-        click(field);
-        ASSERT_TRUE(pumpUntil([this] { return menus().isMenuOpen(); })) << field.label();
-        juce::Component* row = nullptr;
-        for (auto* child : menus().activeMenuComponent()->getChildren())
-            if (child->getTitle() == text)
-                row = child;
-        ASSERT_NE(row, nullptr) << text;
-        click(*row);
-        ASSERT_TRUE(pumpUntil([this] { return !menus().isMenuOpen(); }));
+        ASSERT_NO_FATAL_FAILURE(startController());
+        Access::renderSettingsProject(impl()) = [this](ui::SettingsRenderRequest request) { requests.push_back(std::move(request)); };
     }
 
     // Opens a package from the PROJECT page's recent list with the row's LOAD.
-    void loadRecent(const juce::String& name)
-    {
-        impl().openSettingsModal();
-        ASSERT_TRUE(pumpUntil([this] { return settings().isShowing(); }));
-        desktop::ProjectListRow* found = nullptr;
-        for (auto& row : settings().projectRows)
-            if (row->name() == name)
-                found = row.get();
-        ASSERT_NE(found, nullptr) << name;
-        click(found->loadButton);
-    }
+    void loadRecent(const juce::String& name) { clickLoadInProjectList(name); }
 
-    void shoot(const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable("NOLK_RENDER_DIALOG_SHOTS", {});
-        if (folder.isEmpty())
-            return;
-        const juce::File target = juce::File(folder).getChildFile(name + ".png");
-        target.getParentDirectory().createDirectory();
-        juce::FileOutputStream out(target);
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(window.createComponentSnapshot(window.getLocalBounds()), out);
-    }
+    void shoot(const juce::String& name) { RenderControllerTest::shoot("NOLK_RENDER_DIALOG_SHOTS", name); }
 
     std::vector<juce::String> rowTitles()
     {
@@ -181,14 +72,6 @@ protected:
         return *dialog().rows().front().row;
     }
 
-    test::TemporaryFolder home;
-    test::IsolatedEnvironment environment { home };
-    test::TemporaryFolder work;
-    juce::File library;
-    std::unique_ptr<RenderDialogControllerParts> parts = std::make_unique<RenderDialogControllerParts>();
-    test::TestWindow window { { 0, 0, 1280, 720 } };
-    test::PeerInput input { window };
-    std::unique_ptr<desktop::DesktopPlayerComponent> controller;
     std::vector<ui::SettingsRenderRequest> requests;
 };
 

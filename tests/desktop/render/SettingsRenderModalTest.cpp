@@ -5,6 +5,7 @@
 #include "desktop/settings/SettingsRenderStemRows.h"
 #include "tests/runtime/SessionPadFixtures.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/ui/DropdownMenuDriver.h"
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -63,22 +64,10 @@ protected:
     // Shows STEMS the way a user does, through the TYPE menu.
     void chooseFromMenu(desktop::SettingsDropdownButton& field, const juce::String& text)
     {
-        input.click(window.getLocalPoint(&field, field.getLocalBounds().getCentre()).toFloat());
-        ASSERT_TRUE(pumpUntil([this] { return menuOverlay.isMenuOpen(); }));
-        auto* item = findMenuRow(text);
-        ASSERT_NE(item, nullptr) << text;
-        input.click(window.getLocalPoint(item, item->getLocalBounds().getCentre()).toFloat());
-        ASSERT_TRUE(pumpUntil([this] { return !menuOverlay.isMenuOpen(); }));
+        ASSERT_TRUE(test::DropdownMenuDriver(menuOverlay).choose(input, field, text));
     }
 
-    juce::Component* findMenuRow(const juce::String& text)
-    {
-        if (auto* menu = menuOverlay.activeMenuComponent())
-            for (auto* row : menu->getChildren())
-                if (row->getTitle() == text)
-                    return row;
-        return nullptr;
-    }
+    juce::Component* findMenuRow(const juce::String& text) { return test::DropdownMenuDriver(menuOverlay).row(text); }
 
     ui::ThemeSettings theme;
     test::TestWindow window { { 0, 0, 900, 800 } };
@@ -125,7 +114,7 @@ TEST_F(SettingsRenderModalTest, RowClicksFlipTheRequestAndGroupsFollowTheirPads)
     ASSERT_TRUE(dialog.stemViewport.isVisible());
     const auto clickRow = [this](int index) {
         auto& toggle = row(index);
-        input.click(window.getLocalPoint(&toggle, toggle.getLocalBounds().getCentre()).toFloat());
+        input.click(toggle);
         pumpPendingMessages();
     };
     const auto pads = [this] {
@@ -355,15 +344,14 @@ TEST_F(SettingsRenderModalTest, KeysCloseButtonsAndRenderClicks)
     for (auto* button : std::initializer_list<juce::Button*> { &dialog.cancelButton, &dialog.closeButton })
     {
         dialog.open(sources());
-        input.click(window.getLocalPoint(button, button->getLocalBounds().getCentre()).toFloat());
+        input.click(*button);
         EXPECT_FALSE(dialog.isVisible()) << button->getName();
     }
 
     dialog.open(sources());
     for (int click = 1; click <= 3; ++click)
     {
-        input.click(window.getLocalPoint(&dialog.renderButton, dialog.renderButton.getLocalBounds().getCentre())
-                        .toFloat());
+        input.click(dialog.renderButton);
         EXPECT_EQ(renders.size(), static_cast<std::size_t>(click));
     }
     EXPECT_EQ(renders.back().name, "Song");
@@ -381,8 +369,7 @@ TEST_F(SettingsRenderModalTest, TheChosenDestinationReplacesTheFolderAndLabel)
     std::function<void(juce::File, juce::String, juce::String)> pending;
     dialog.onChooseDestination = [&](auto done) { pending = std::move(done); };
     dialog.open(sources());
-    input.click(window.getLocalPoint(&dialog.destinationButton, dialog.destinationButton.getLocalBounds().getCentre())
-                    .toFloat());
+    input.click(dialog.destinationButton);
     ASSERT_TRUE(pending);
     // The library chosen: its files go into its Renders folder, which the field shows.
     pending(juce::File("/library/Projects"), "/library/Projects", "");

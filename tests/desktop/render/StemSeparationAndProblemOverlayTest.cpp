@@ -167,7 +167,7 @@ TEST_F(ProblemOverlayTest, EscapeReturnAndOkCloseIt)
     EXPECT_FALSE(overlay.keyPressed(juce::KeyPress('a')));
     EXPECT_EQ(overlay.okButton.getBounds(),
               desktop::DesktopExternalPluginProblemOverlay::okBounds(overlay.getLocalBounds()));
-    input.click(window.getLocalPoint(&overlay.okButton, overlay.okButton.getLocalBounds().getCentre()).toFloat());
+    input.click(overlay.okButton);
     EXPECT_FALSE(overlay.isVisible());
 }
 

@@ -80,6 +80,7 @@ TEST_F(DesktopCrashRecoveryOverlayTest, FocusWaitsForTheWindowAndACloseCancelsIt
     EXPECT_TRUE(overlay.isKeyboardFocusPending());
     overlay.close();
     EXPECT_FALSE(overlay.isKeyboardFocusPending());
+    // Real time in which a pending attempt would show the card: nothing shows that none will.
     pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_FALSE(overlay.isVisible());
 }
@@ -139,6 +140,7 @@ TEST_F(DesktopCrashRecoveryOverlayTest, AnActionThatClosesTheCardRunsToItsEndAnd
     for (auto* button : { &overlay.exportSupportBundleButton, &overlay.openLogsButton, &overlay.copyReportIdButton,
                           &overlay.startSafeModeButton })
         button->triggerClick();
+    // Real time for an action that must not run: nothing shows that none started.
     pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(calls.size(), 1u) << "no action runs until the card is opened again";
 }

@@ -24,15 +24,8 @@ namespace
 {
 using namespace nolk::desktop;
 using namespace nolk::test;
+using namespace std::chrono_literals;
 using nolk::runtime::MixerInsertTarget;
-
-class ControllerParts final : public DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::makeController;
-    using DesktopControllerFixture::settings;
-};
 
 class PluginChoosersEndToEndTest : public InProcessGuiTest
 {
@@ -89,51 +82,7 @@ protected:
 
     DesktopControllerUi& ui() { return Access::ui(impl()); }
 
-    // A real click (button 1 or 3) at a point of a component.
-    static void click(juce::Component& component, juce::Point<int> local, int button = 1)
-    {
-        const auto screen = component.localPointToGlobal(local);
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click",
-                              std::to_string(button) }));
-    }
-    static void clickCentre(juce::Component& component, juce::Rectangle<int> area, int button = 1)
-    {
-        click(component, area.getCentre(), button);
-    }
-
-    // The screen as the component tree paints it now: waits until the display has caught up
-    // (all but a few pixels, such as a blinking caret, alike), then keeps the picture.
-    void screenshot(const char* name)
-    {
-        XConnection x(displayName());
-        juce::Image shot;
-        const bool caughtUp = pumpUntil([&] {
-            shot = x.captureScreen(window.getScreenBounds());
-            return differingPixels(shot, window.createComponentSnapshot(window.getLocalBounds())) < 600;
-        });
-        saveTestArtifact(shot, name);
-        // The picture is for people to look at; a display too slow to catch up is no fault of
-        // the choosers, whose state every step asserts itself.
-        if (!caughtUp)
-            std::cout << name << ": the display had not caught up with the components after 60 s\n";
-    }
-
-    static int differingPixels(const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return a.getWidth() * a.getHeight();
-        const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
-        int count = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = da.getPixelColour(x, y), q = db.getPixelColour(x, y);
-                count += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen())
-                                 + std::abs(p.getBlue() - q.getBlue()) > 48 ? 1 : 0;
-            }
-        return count;
-    }
+    void screenshot(const char* name) { screenshotOnceShown(window, name); }
 
     // The first showing component of that type under the root, depth first.
     template <typename T>
@@ -158,7 +107,7 @@ protected:
     void showMixer()
     {
         auto& button = ui().modeBar.pageButton(Page::MIXER);
-        clickCentre(button, button.getLocalBounds());
+        ASSERT_TRUE(clickOn(button));
         ASSERT_TRUE(pumpUntil([this] { return masterStrip().isShowing() && !masterStrip().regions().addInsert.isEmpty(); }))
             << "the MIXER page did not show its master strip";
     }
@@ -172,7 +121,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<DesktopControllerParts> parts = std::make_unique<DesktopControllerParts>();
     TestWindow window { { 0, 0, 1280, 720 } };
     std::unique_ptr<DesktopPlayerComponent> controller;
     std::vector<juce::String> calls;
@@ -181,11 +130,11 @@ protected:
 
 TEST_F(PluginChoosersEndToEndTest, TheVstPageListsTheScannedPlugins)
 {
-    clickCentre(ui().header->settingsButton(), ui().header->settingsButton().getLocalBounds());
+    ASSERT_TRUE(clickOn(ui().header->settingsButton()));
     auto* dialog = ui().settingsModal.get();
     ASSERT_TRUE(pumpUntil([dialog] { return dialog->isShowing(); })) << "the settings dialog did not open";
     auto& vstTab = dialog->pageSelector.button(5);
-    clickCentre(vstTab, vstTab.getLocalBounds());
+    ASSERT_TRUE(clickOn(vstTab));
     ASSERT_TRUE(pumpUntil([dialog] { return dialog->page() == SettingsPage::vst && dialog->vstScannedPluginListViewport.isShowing(); }));
 
     ASSERT_EQ(dialog->vstScannedPlugins.size(), 2u);
@@ -212,7 +161,7 @@ TEST_F(PluginChoosersEndToEndTest, TheMasterStripAddsAnInsertThroughTheChooser)
 {
     ASSERT_NO_FATAL_FAILURE(showMixer());
     auto& strip = masterStrip();
-    clickCentre(strip, strip.regions().addInsert);
+    ASSERT_TRUE(clickOn(strip, strip.regions().addInsert));
     ASSERT_TRUE(pumpUntil([this] { return chooser().isShowing(); })) << "the chooser did not open";
     EXPECT_EQ(chooser().modeTitle(), "ADD INSERT");
     EXPECT_EQ(chooser().title(), "MASTER");
@@ -220,32 +169,32 @@ TEST_F(PluginChoosersEndToEndTest, TheMasterStripAddsAnInsertThroughTheChooser)
     EXPECT_FALSE(chooser().vstSection.expanded);
     screenshot("plugin-choosers-add-insert-collapsed.png");
 
-    clickCentre(chooser(), chooser().layout().internalHeader);
+    ASSERT_TRUE(clickOn(chooser(), chooser().layout().internalHeader));
     ASSERT_TRUE(pumpUntil([this] { return chooser().effectRowTypes.size() >= 4; })) << "INTERNAL did not open";
     EXPECT_EQ(chooser().matchingEffects().size(), 16u);
-    clickCentre(chooser(), chooser().layout().vstHeader);
+    ASSERT_TRUE(clickOn(chooser(), chooser().layout().vstHeader));
     ASSERT_TRUE(pumpUntil([this] { return !chooser().pluginRowChoices.empty(); })) << "VST did not open";
     EXPECT_EQ(visiblePluginNames(), std::vector<juce::String> { "Test Gain" }) << "instruments are not offered";
     screenshot("plugin-choosers-add-insert-open.png");
 
     ASSERT_EQ(chooser().effectRowTypes.at(3), nolk::domain::InsertEffectType::eqLow);
-    clickCentre(chooser(), chooser().effectRowAreas.at(3));
+    ASSERT_TRUE(clickOn(chooser(), chooser().effectRowAreas.at(3)));
     ASSERT_TRUE(pumpUntil([this] { return !chooser().isVisible(); })) << "EQ L did not close the chooser";
     EXPECT_EQ(calls, std::vector<juce::String> { "add EQ L" });
     EXPECT_EQ(targets.at(0), MixerInsertTarget::master());
 
     // Reopened: typing "gain" leaves only TEST GAIN.
-    clickCentre(strip, strip.regions().addInsert);
+    ASSERT_TRUE(clickOn(strip, strip.regions().addInsert));
     ASSERT_TRUE(pumpUntil([this] { return chooser().isShowing(); }));
-    clickCentre(chooser(), chooser().layout().vstHeader);
-    clickCentre(chooser(), chooser().layout().frame.searchField);
-    ASSERT_TRUE(xdotool({ "type", "--delay", "30", "gain" }));
+    ASSERT_TRUE(clickOn(chooser(), chooser().layout().vstHeader));
+    ASSERT_TRUE(clickOn(chooser(), chooser().layout().frame.searchField));
+    ASSERT_TRUE(screenInput().type("gain", 30ms));
     ASSERT_TRUE(pumpUntil([this] {
         return chooser().searchField.getText() == "gain" && chooser().matchingEffects().empty()
                && visiblePluginNames() == std::vector<juce::String> { "Test Gain" };
     })) << "typed: " << chooser().searchField.getText();
     screenshot("plugin-choosers-search-gain.png");
-    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(screenInput().key("Escape"));
     ASSERT_TRUE(pumpUntil([this] { return !chooser().isVisible(); }));
     EXPECT_EQ(calls.size(), 1u);
 }
@@ -262,22 +211,22 @@ TEST_F(PluginChoosersEndToEndTest, ChangeOnTheMasterReverbReplacesItThroughTheCh
 
     // The row's menu: BYPASS, REMOVE, CHANGE.
     const auto list = strip.regions().insertList;
-    click(strip, { list.getCentreX(), list.getY() + 8 }, 3);
+    ASSERT_TRUE(inputOn(strip).click({ list.getCentreX(), list.getY() + 8 }, 3));
     auto& overlay = ui().menuOverlay;
     ASSERT_TRUE(pumpUntil([&overlay] {
         auto* menu = overlay.activeMenuComponent();
         return menu != nullptr && menu->isShowing() && menu->getNumChildComponents() == 3;
     })) << "the insert's menu did not open";
     auto* change = overlay.activeMenuComponent()->getChildComponent(2);
-    clickCentre(*change, change->getLocalBounds());
+    ASSERT_TRUE(clickOn(*change));
     ASSERT_TRUE(pumpUntil([this] { return chooser().isShowing(); })) << "CHANGE did not open the chooser";
     EXPECT_EQ(chooser().modeTitle(), "CHANGE INSERT");
     EXPECT_EQ(chooser().replaceEffectId(), reverbId);
 
-    clickCentre(chooser(), chooser().layout().vstHeader);
+    ASSERT_TRUE(clickOn(chooser(), chooser().layout().vstHeader));
     ASSERT_TRUE(pumpUntil([this] { return !chooser().pluginRowChoices.empty(); }));
     screenshot("plugin-choosers-change-insert.png");
-    clickCentre(chooser(), chooser().pluginRowAreas.at(0));
+    ASSERT_TRUE(clickOn(chooser(), chooser().pluginRowAreas.at(0)));
     ASSERT_TRUE(pumpUntil([this] { return !chooser().isVisible(); }));
     EXPECT_EQ(calls, std::vector<juce::String> { "replace " + juce::String(reverbId) + " plugin Test Gain" });
     EXPECT_EQ(targets.at(0), MixerInsertTarget::master());
@@ -293,7 +242,7 @@ namespace
 TEST_F(PluginChoosersEndToEndTest, AnInstrumentPadChoosesTestSynthThroughTheBrowser)
 {
     auto& padsButton = ui().modeBar.pageButton(Page::PADS);
-    clickCentre(padsButton, padsButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(padsButton));
     nolk::ui::PadDetailsComponent* details = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         details = findShowing<nolk::ui::PadDetailsComponent>(*controller);
@@ -305,7 +254,7 @@ TEST_F(PluginChoosersEndToEndTest, AnInstrumentPadChoosesTestSynthThroughTheBrow
     const auto padId = pad->id();
 
     auto& padType = details->getPadTypeButton();
-    clickCentre(padType, padType.getLocalBounds());
+    ASSERT_TRUE(clickOn(padType));
     auto& overlay = ui().menuOverlay;
     ASSERT_TRUE(pumpUntil([&overlay] {
         auto* menu = overlay.activeMenuComponent();
@@ -313,10 +262,10 @@ TEST_F(PluginChoosersEndToEndTest, AnInstrumentPadChoosesTestSynthThroughTheBrow
     })) << "the PAD TYPE menu did not open";
     auto* vstInstrument = overlay.activeMenuComponent()->getChildComponent(1);
     ASSERT_EQ(vstInstrument->getTitle(), "VST Instrument");
-    clickCentre(*vstInstrument, vstInstrument->getLocalBounds());
+    ASSERT_TRUE(clickOn(*vstInstrument));
     auto& panel = details->getInstrumentPanel();
     ASSERT_TRUE(pumpUntil([&panel] { return panel.isShowing(); })) << "no instrument panel";
-    clickCentre(panel, panel.getLocalBounds());
+    ASSERT_TRUE(clickOn(panel));
 
     auto& browser = ui().instrumentPluginChooser;
     ASSERT_TRUE(pumpUntil([&browser] { return browser.isShowing() && !browser.rowChoices.empty(); }))
@@ -325,7 +274,7 @@ TEST_F(PluginChoosersEndToEndTest, AnInstrumentPadChoosesTestSynthThroughTheBrow
     EXPECT_EQ(browser.rowChoices[0].state.name, "Test Synth");
     EXPECT_EQ(browser.padTrackId, padId);
     screenshot("plugin-choosers-instrument-browser.png");
-    clickCentre(browser, browser.rowAreas.at(0));
+    ASSERT_TRUE(clickOn(browser, browser.rowAreas.at(0)));
     ASSERT_TRUE(pumpUntil([&browser] { return !browser.isVisible(); }));
     EXPECT_EQ(calls, std::vector<juce::String> { "pad " + juce::String(padId.value()) + " Test Synth" });
 }

@@ -44,7 +44,7 @@ protected:
     {
         auto* row = menuOverlay->activeMenuComponent()->getChildComponent(index);
         nolk::test::PeerInput input(window);
-        input.click(window.getLocalArea(row, row->getLocalBounds()).getCentre().toFloat());
+        input.click(*row);
         pumpPendingMessages();
     }
 };

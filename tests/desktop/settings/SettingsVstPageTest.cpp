@@ -32,19 +32,15 @@ protected:
         return rows;
     }
 
-    void clickFormat() { input.click(centreOf(modal->vstScanFormatButton)); }
+    void clickFormat() { input.click(modal->vstScanFormatButton); }
 
     void chooseMenuRow(int index)
     {
         auto* row = menuOverlay->activeMenuComponent()->getChildComponent(index);
-        input.click(centreOf(*row));
+        input.click(*row);
         pumpPendingMessages();
     }
 
-    juce::Point<float> centreOf(juce::Component& c)
-    {
-        return window.getLocalArea(&c, c.getLocalBounds()).getCentre().toFloat();
-    }
 
     static SettingsVstPluginListItem item(const char* name, bool enabled)
     {
@@ -127,7 +123,7 @@ TEST_F(SettingsVstPageTest, ListsShowTheirEmptyTextsAndTheirRowsFireTheirCallbac
     EXPECT_FALSE(modal->vstScanPathListContent.showsEmptyText);
     EXPECT_EQ(modal->vstScanPathRows[0]->nameText(), "/") << "the root's name line is its full path";
     EXPECT_EQ(modal->vstScanPathRows[1]->nameText(), "MY PLUGINS");
-    input.click(centreOf(modal->vstScanPathRows[1]->removeButton));
+    input.click(modal->vstScanPathRows[1]->removeButton);
 
     modal->setVstScannedPlugins({ item("Test Gain", true), item("Test Synth", false) });
     ASSERT_EQ(modal->vstScannedPluginRows.size(), 2u);
@@ -139,10 +135,10 @@ TEST_F(SettingsVstPageTest, ListsShowTheirEmptyTextsAndTheirRowsFireTheirCallbac
     const auto filled = theme.colour(nolk::ui::ThemeColourRole::groupSelectorSelectedText);
     auto boxPixel = [&] { return disabled.createComponentSnapshot(disabled.getLocalBounds()).getPixelAt(boxCentre.x, boxCentre.y); };
     EXPECT_NE(boxPixel().getARGB(), filled.withMultipliedAlpha(0.25f).getARGB());
-    input.click(centreOf(disabled));
+    input.click(disabled);
     EXPECT_TRUE(disabled.isPluginEnabled());
     EXPECT_LT(std::abs(boxPixel().getBrightness() - filled.withMultipliedAlpha(0.9f).getBrightness()), 0.2f);
-    input.click(centreOf(*modal->vstScannedPluginRows[0]));
+    input.click(*modal->vstScannedPluginRows[0]);
     EXPECT_EQ(calls, (std::vector<juce::String> { "remove /opt/audio/My Plugins", "id-Test Synth on", "id-Test Gain off" }));
 
     // A scan start empties the list at once.

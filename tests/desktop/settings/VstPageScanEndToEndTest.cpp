@@ -26,14 +26,6 @@ using namespace nolk::desktop;
 using namespace nolk::test;
 using namespace std::chrono_literals;
 
-class VstPageControllerParts final : public DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::makeController;
-    using DesktopControllerFixture::readBack;
-};
-
 class VstPageScanEndToEndTest : public InProcessGuiTest
 {
 protected:
@@ -72,69 +64,22 @@ protected:
     SettingsModal& dialog() { return *ui().settingsModal; }
     DesktopInsertEffectChooserModal& chooser() { return ui().insertEffectChooser; }
 
-    static void clickCentre(juce::Component& component, juce::Rectangle<int> area)
-    {
-        const auto screen = component.localPointToGlobal(area.getCentre());
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1" }));
-    }
-    static void clickCentre(juce::Component& component) { clickCentre(component, component.getLocalBounds()); }
-
-    // Clicks until the condition holds: a click may go unanswered on a loaded machine.
-    static bool clickUntil(juce::Component& component, juce::Rectangle<int> area, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            clickCentre(component, area);
-            if (pumpUntil(done, 20s))
-                return true;
-        }
-        return false;
-    }
-
-    // The screen once the display caught up with the components; kept as an artifact.
-    void screenshot(const char* name)
-    {
-        XConnection x(displayName());
-        juce::Image shot;
-        const auto wanted = window.createComponentSnapshot(window.getLocalBounds());
-        const bool caughtUp = pumpUntil([&] {
-            shot = x.captureScreen(window.getScreenBounds());
-            return shot.getBounds() == wanted.getBounds() && differingPixels(shot, wanted) < 600;
-        });
-        saveTestArtifact(shot, name);
-        if (!caughtUp)
-            std::cout << name << ": the display had not caught up with the components after 60 s\n";
-    }
-
-    static int differingPixels(const juce::Image& a, const juce::Image& b)
-    {
-        const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
-        int count = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = da.getPixelColour(x, y), q = db.getPixelColour(x, y);
-                count += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen())
-                                 + std::abs(p.getBlue() - q.getBlue()) > 48 ? 1 : 0;
-            }
-        return count;
-    }
+    void screenshot(const char* name) { screenshotOnceShown(window, name); }
 
     void openVstPage()
     {
-        ASSERT_TRUE(clickUntil(ui().header->settingsButton(), ui().header->settingsButton().getLocalBounds(),
+        ASSERT_TRUE(clickOnUntil(ui().header->settingsButton(), ui().header->settingsButton().getLocalBounds(),
                                [this] { return dialog().isShowing(); }))
             << "the settings dialog did not open";
         auto& tab = dialog().pageSelector.button(5);
-        ASSERT_TRUE(clickUntil(tab, tab.getLocalBounds(), [this] {
+        ASSERT_TRUE(clickOnUntil(tab, tab.getLocalBounds(), [this] {
             return dialog().page() == SettingsPage::vst && dialog().vstScannedPluginListViewport.isShowing();
         })) << "the VST page did not show";
     }
 
     void closeDialog()
     {
-        ASSERT_TRUE(clickUntil(dialog().closeButton, dialog().closeButton.getLocalBounds(),
+        ASSERT_TRUE(clickOnUntil(dialog().closeButton, dialog().closeButton.getLocalBounds(),
                                [this] { return !dialog().isVisible(); }))
             << "the settings dialog did not close";
     }
@@ -144,19 +89,19 @@ protected:
     {
         auto& modeButton = ui().modeBar.pageButton(Page::MIXER);
         auto& strip = ui().lowerWorkspaceHost.mixerWorkspace().outputSectionComponent().masterStripComponent();
-        EXPECT_TRUE(clickUntil(modeButton, modeButton.getLocalBounds(),
+        EXPECT_TRUE(clickOnUntil(modeButton, modeButton.getLocalBounds(),
                                [&strip] { return strip.isShowing() && !strip.regions().addInsert.isEmpty(); }))
             << "the MIXER page did not show";
-        EXPECT_TRUE(clickUntil(strip, strip.regions().addInsert, [this] { return chooser().isShowing(); }))
+        EXPECT_TRUE(clickOnUntil(strip, strip.regions().addInsert, [this] { return chooser().isShowing(); }))
             << "ADD INSERT did not open";
-        EXPECT_TRUE(clickUntil(chooser(), chooser().layout().vstHeader, [this] { return chooser().vstSection.expanded; }))
+        EXPECT_TRUE(clickOnUntil(chooser(), chooser().layout().vstHeader, [this] { return chooser().vstSection.expanded; }))
             << "the VST section did not open";
         pumpPendingMessages();
         screenshot(screenshotName);
         std::vector<juce::String> names;
         for (const auto& choice : chooser().pluginRowChoices)
             names.push_back(juce::String(choice.state.name));
-        EXPECT_TRUE(xdotool({ "key", "Escape" }));
+        EXPECT_TRUE(screenInput().key("Escape"));
         EXPECT_TRUE(pumpUntil([this] { return !chooser().isVisible(); }));
         return names;
     }
@@ -165,7 +110,7 @@ protected:
     IsolatedEnvironment environment { environmentRoot };
     juce::File pluginFolder { environmentRoot.file("plugins") };
     std::vector<juce::String> chooserTitles;
-    std::unique_ptr<VstPageControllerParts> parts = std::make_unique<VstPageControllerParts>();
+    std::unique_ptr<DesktopControllerParts> parts = std::make_unique<DesktopControllerParts>();
     TestWindow window { { 0, 0, 1280, 720 } };
     std::unique_ptr<DesktopPlayerComponent> controller;
 };
@@ -175,13 +120,13 @@ TEST_F(VstPageScanEndToEndTest, ScanListsBothTestPluginsAndASwitchedOffEffectLea
     ASSERT_NO_FATAL_FAILURE(openVstPage());
     ASSERT_TRUE(dialog().vstScannedPlugins.empty()) << "nothing is known before the scan";
 
-    ASSERT_TRUE(clickUntil(dialog().addLocationButton, dialog().addLocationButton.getLocalBounds(),
+    ASSERT_TRUE(clickOnUntil(dialog().addLocationButton, dialog().addLocationButton.getLocalBounds(),
                            [this] { return dialog().vstScanPathRows.size() == 1; }))
         << "ADD LOCATION did not list the folder";
     EXPECT_EQ(chooserTitles, std::vector<juce::String> { "Choose VST scan location" });
     EXPECT_EQ(dialog().vstScanPathRows[0]->folder(), pluginFolder);
 
-    ASSERT_TRUE(clickUntil(dialog().scanButton, dialog().scanButton.getLocalBounds(),
+    ASSERT_TRUE(clickOnUntil(dialog().scanButton, dialog().scanButton.getLocalBounds(),
                            [this] { return dialog().vstScanRunning; }))
         << "SCAN did not start";
     EXPECT_FALSE(dialog().scanButton.isEnabled());
@@ -206,7 +151,7 @@ TEST_F(VstPageScanEndToEndTest, ScanListsBothTestPluginsAndASwitchedOffEffectLea
     for (int attempt = 0; attempt < 3 && !gainOff(); ++attempt)
     {
         auto& gainRow = *dialog().vstScannedPluginRows.at(0);
-        clickCentre(gainRow);
+        ASSERT_TRUE(clickOn(gainRow));
         pumpUntil(gainOff, 20s);
     }
     ASSERT_TRUE(gainOff()) << "Test Gain's switch did not go off";

@@ -7,11 +7,13 @@
 // the stand-in was asked to delete the upload, and no download folder is left anywhere.
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SettingsDialogOnScreen.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/stems/StemServiceStandIn.h"
+#include "tests/desktop/timeline/SongClipMenuOnScreen.h"
 #include "tests/support/ImageComparison.h"
 
 #include "project/ProjectLibraryService.h"
@@ -33,32 +35,15 @@ using nolk::audio::test::FakeLalalServer;
 using nolk::audio::test::ScriptedAnswer;
 
 constexpr const char* typedKey = "e2e-key-5150";
-constexpr juce::uint32 settingsPanelColour = 0xFF10161Au;
-constexpr juce::uint32 selectedTabColour = 0xFF22D3C5u;
 
-struct StemsSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
-StemsSong buildStemsSong(const juce::File& scratch)
+// A second of 440 Hz on the track "Beat" at bar 1, under pattern "BEAT".
+SeededSong buildStemsSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio tone { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(440.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("tone.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "TONE");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    EXPECT_TRUE(seed.session.renameAudioTrack(imported.audioTrackId, "Beat"));
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, tone) };
+    seed.addBeatPattern({ { 0, 0 } }, SeedingSession::Placement::sequenceBlock);
+    const auto tone = seed.importTone(scratch, "tone.wav", 440.0, 1.0);
+    EXPECT_TRUE(seed.session.renameAudioTrack(tone.imported.audioTrackId, "Beat"));
+    return seed.song({ tone.wav });
 }
 
 // What the saved package holds of the separation.
@@ -137,7 +122,7 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
                                { "NOLKSTUDIO_LALAL_API_BASE_URL=" + server.baseUrl().toStdString() } });
     ASSERT_EQ(app.problem(), "");
     auto song = buildStemsSong(app.home());
-    const auto package = app.seedPackage(std::move(song.model), "STEMS", { song.wav });
+    const auto package = app.seedPackage(std::move(song.model), "STEMS", song.wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
@@ -145,33 +130,14 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     const auto content = app.content();
     const Box local(0, 0, content.getWidth(), content.getHeight());
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
 
     // --- STEMS page: a typed key, SAVE KEY, MINUTES LEFT -------------------------------------------
-    const auto header = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false).header;
-    const juce::Point<int> gear = content.getPosition() + juce::Point<int>(header.getRight() - 40, header.getCentreY());
-    const auto panel = nolk::ui::calculateDesktopAppLayoutMetrics(local).modalBounds + content.getPosition();
-    const auto inner = panel.reduced(16);
-    const Box selector(inner.getX(), inner.getY() + 50, inner.getWidth(), 32);
-    const auto pageArea = inner.withTrimmedTop(94);
-    const auto dialogShown = [&] {
-        return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == settingsPanelColour;
-    };
-    ASSERT_TRUE(app.click(gear) && waitUntil(dialogShown, 60s)) << "the settings button opened no panel";
-    // Eight equal tabs 8 px apart, the first few one pixel wider; STEMS is the third.
-    const int freeWidth = selector.getWidth() - 7 * 8;
-    int stemsTabX = selector.getX();
-    for (int i = 0; i < 2; ++i)
-        stemsTabX += freeWidth / 8 + (i < freeWidth % 8 ? 1 : 0) + 8;
-    const Box stemsTab(stemsTabX, selector.getY(), freeWidth / 8, selector.getHeight());
-    const auto stemsTabUnderlined = [&] {
-        const auto shot = app.capture();
-        int rows = 0;
-        for (int y = stemsTab.getBottom() - 6; y < stemsTab.getBottom(); ++y)
-            rows += shot.getPixelAt(stemsTab.getCentreX(), y).getARGB() == selectedTabColour ? 1 : 0;
-        return rows == 3;
-    };
+    const SettingsDialogOnScreen dialog(content);
+    const auto pageArea = dialog.pageArea;
+    const auto dialogShown = [&] { return dialog.shownIn(app.capture()); };
+    ASSERT_TRUE(dialog.open(app)) << "the settings button opened no panel";
     // The STEMS page: the key field, then four buttons in a row, then the status line.
     const juce::Point<int> keyField(pageArea.getX() + 100, pageArea.getY() + 90 + 19);
     const int buttonWidth = (pageArea.getWidth() - 24) / 4;
@@ -181,10 +147,11 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     const Box statusLine(pageArea.getX(), pageArea.getY() + 184, 728, 44);
     const auto secondary = role(Role::secondaryText);
     const auto accent = role(Role::accent);
-    ASSERT_TRUE(app.click(stemsTab.getCentre()));
-    ASSERT_TRUE(waitUntil(stemsTabUnderlined, 60s)) << "the STEMS tab";
+    // STEMS is the third tab.
+    ASSERT_TRUE(dialog.showPage(app, 2)) << "the STEMS tab";
+    ASSERT_TRUE(waitUntil([&] { return dialog.underlineRowsIn(app.capture(), 2) == 3; }, 60s)) << "the STEMS tab";
     ASSERT_TRUE(app.click(keyField));
-    ASSERT_TRUE(app.xdotool({ "type", "--delay", "40", typedKey }));
+    ASSERT_TRUE(app.input().type(typedKey, 40ms));
     ASSERT_TRUE(app.click(buttonArea(0).getCentre())) << "SAVE KEY";
     // CREATE ACCOUNT as it looks enabled; it is disabled while the check runs.
     const auto createAccountEnabled = app.capture().getClippedImage(buttonArea(3)).createCopy();
@@ -208,7 +175,6 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     // --- SONG page: the clip's SEPARATE STEMS > VOCAL -------------------------------------------
     const nolk::ui::ThemeSettings theme;
     const auto background = theme.colour(Role::timelineBackground);
-    const auto menuFill = juce::Colour(0xFF10161Au);
     const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false);
     const auto body = metrics.timelineBody + content.getPosition();
     const int canvasLeft = body.getX() + metrics.trackList.getWidth();
@@ -222,34 +188,22 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
 
     // The menu of a right-click opens below the point: 4 px margin, 40 px rows; SEPARATE STEMS is
     // its ninth row, and its submenu opens to the right of it.
-    const auto stemsRow = clip + juce::Point<int>(40, 31 + 40 * 8);
+    const auto stemsRow = songClipMenuRowCentre(clip, 8);
     const int vocalY = stemsRow.y + 4 + 40;
     int submenuLeft = -1;
     const auto submenuShown = [&] {
-        const auto shot = app.capture();
-        bool leftMenu = false;
-        for (int x = clip.x + 170; x < clip.x + 520; ++x)
-        {
-            const bool fill = coloursNear(shot.getPixelAt(x, vocalY - 14), menuFill, 3);
-            if (!fill)
-                leftMenu = true;
-            else if (leftMenu)
-            {
-                submenuLeft = x;
-                return true;
-            }
-        }
-        return false;
+        const auto left = songClipSubmenuLeft(app.capture(), clip, vocalY - 14);
+        submenuLeft = left.value_or(-1);
+        return left.has_value();
     };
     const auto before = app.capture().getPixelAt(emptySpot.x, emptySpot.y);
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) // a click may go unanswered under load
     {
-        const auto probe = clip + juce::Point<int>(8, 12);
-        ASSERT_TRUE(app.moveTo(clip) && app.xdotool({ "click", "3" }));
-        if (!waitUntil([&] { return coloursNear(app.capture().getPixelAt(probe.x, probe.y), menuFill, 3); }, 20s))
+        ASSERT_TRUE(app.click(clip, 3));
+        if (!waitUntil([&] { return songClipMenuShown(app.capture(), clip); }, 20s))
             continue;
-        ASSERT_TRUE(app.moveTo(stemsRow) && app.click(stemsRow));
+        ASSERT_TRUE(app.click(stemsRow));
         opened = waitUntil(submenuShown, 30s);
     }
     ASSERT_TRUE(opened) << "no SEPARATE STEMS submenu";
@@ -257,10 +211,10 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     // A submenu that would leave the window moves up: VOCAL is the first row under its top edge,
     // found up its left margin from the SEPARATE STEMS row.
     int submenuTop = vocalY - 14;
-    while (submenuTop > 0 && coloursNear(submenuShot.getPixelAt(submenuLeft + 5, submenuTop - 1), menuFill, 3))
+    while (submenuTop > 0 && nearSongClipMenuFill(submenuShot.getPixelAt(submenuLeft + 5, submenuTop - 1)))
         --submenuTop;
     const juce::Point<int> vocal { submenuLeft + 40, submenuTop + 4 + 20 };
-    ASSERT_TRUE(app.moveTo(vocal) && app.click(vocal));
+    ASSERT_TRUE(app.click(vocal));
 
     // The card darkens the window while the service works (its check is held until now).
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(app.capture().getPixelAt(emptySpot.x, emptySpot.y), before, 4); },

@@ -5,9 +5,7 @@
 // growing to the right, over the clip it will replace; after STOP the imported clip takes its
 // place. Screenshots of each stage are kept. No sound server answers there, so a track that
 // records the computer's own audio ("system:audio") cannot start: the problem card says so.
-#include "../DesktopControllerFixture.h"
-#include "../DesktopPlayerComponentTestAccess.h"
-#include "../JackTestServer.h"
+#include "../ControllerOnJackTest.h"
 #include "../ScreenshotColourProbes.h"
 
 #include "sequencer/SequencerArrangementEngine.h"
@@ -26,81 +24,24 @@ using namespace nolk::desktop;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-class LiveTakeControllerParts final : public DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::log;
-    using DesktopControllerFixture::makeControllerWithSystemDevices;
-};
-
-class LiveTakeEndToEndTest : public InProcessGuiTest
+class LiveTakeEndToEndTest : public ControllerOnJackTest
 {
 protected:
-    using Access = DesktopPlayerComponentTestAccess;
-    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopControllerUi& ui() { return Access::ui(impl()); }
-    nolk::runtime::ProjectSession& session() { return Access::core(impl()).session; }
-    TimelineTrackArea& area() { return ui().timelineWorkspace.trackArea(); }
-
     void SetUp() override
     {
         InProcessGuiTest::SetUp();
-        if (displayName().empty())
-            GTEST_SKIP() << "no virtual display";
-        jack = std::make_unique<JackTestServer>(256);
-        ASSERT_TRUE(jack->isRunning()) << jack->problem();
-        jackServer = std::make_unique<ScopedEnvironmentVariable>("JACK_DEFAULT_SERVER", jack->name());
-        const auto home = parts->folder.file("home");
-        ASSERT_TRUE(home.createDirectory());
-        freshHome = std::make_unique<ScopedEnvironmentVariable>("HOME", home.getFullPathName().toStdString());
-        controller = parts->makeControllerWithSystemDevices();
-        window.addAndMakeVisible(*controller);
-        controller->setBounds(window.getLocalBounds());
-        ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
-        ASSERT_TRUE(focusWindow(window));
-        ASSERT_NE(Access::core(impl()).deviceManager.getCurrentAudioDevice(), nullptr)
-            << "JACK's dummy device did not open";
-
         // "AUDIO 1" with a clip of two bars at the song's start, which the take will cut into.
         GeneratedAudio loop;
         loop.sampleRate = 48000.0;
         loop.numFrames = 4 * 48000;
         loop.sample = GeneratedAudioFiles::constant(0.1f);
-        const auto file = parts->folder.file("Old Take.wav");
-        ASSERT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-        const auto imported =
-            session().importAudioFileToSongTimeline(file, 0, Access::core(impl()).sessionSequencer, 0, 0, "");
-        ASSERT_TRUE(imported.ok) << imported.message;
-        const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
-        trackId = arrangement.findAudioLane(arrangement.findAudioClip(imported.audioClipId)->audioLaneId)->outputRouteId;
-        ASSERT_TRUE(session().renameAudioTrack(trackId, "AUDIO 1"));
-        ui().timelineWorkspace.repaint();
+        ASSERT_NO_FATAL_FAILURE(startController({}, {}, "Old Take.wav", loop));
     }
 
     void TearDown() override
     {
-        controller.reset();
         tone.reset();
-        freshHome.reset();
-        jackServer.reset();
-        jack.reset();
-    }
-
-    static void clickCentre(juce::Component& component, juce::Rectangle<int> area)
-    {
-        const auto screen = component.localPointToGlobal(area.getCentre());
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1" }));
-    }
-
-    std::optional<juce::Rectangle<int>> rowOf(std::uint64_t id)
-    {
-        for (int y = 0; y < area().getHeight(); y += 2)
-            if (const auto hit = area().trackListRowAt({ 4, y }))
-                if (area().getRows()[hit->first].audioTrackId == id)
-                    return hit->second;
-        return std::nullopt;
+        ControllerOnJackTest::TearDown();
     }
 
     // The window as the screen shows it, kept under that name.
@@ -138,22 +79,15 @@ protected:
 
     // Before the controller, which asks for a sound server when it is made.
     ScopedSoundServerEnvironment noSoundServer;
-    std::unique_ptr<LiveTakeControllerParts> parts = std::make_unique<LiveTakeControllerParts>();
-    std::unique_ptr<JackTestServer> jack;
-    std::unique_ptr<ScopedEnvironmentVariable> jackServer;
-    std::unique_ptr<ScopedEnvironmentVariable> freshHome;
     std::unique_ptr<JackToneSource> tone;
-    TestWindow window { { 0, 0, 1280, 720 } };
-    std::unique_ptr<DesktopPlayerComponent> controller;
-    std::uint64_t trackId = 0;
 };
 
 TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesItsPlace)
 {
-    const auto row = rowOf(trackId);
+    const auto row = rowOf(audioTrackId);
     ASSERT_TRUE(row.has_value());
-    clickCentre(area(), area().trackArmCellBounds(*row));
-    ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(trackId) == 1; })) << "not armed";
+    ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*row)));
+    ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(audioTrackId) == 1; })) << "not armed";
     ASSERT_TRUE(pumpUntil([&] { return applicationInputs().size() == 2; }, 120s))
         << jack->portsWithConnections().joinIntoString("\n");
     tone = std::make_unique<JackToneSource>(220.0, 0.8f);
@@ -168,10 +102,9 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     EXPECT_EQ(takeColumns(before, rowInWindow, canvasInWindow), 0);
 
     auto& footer = ui().transportFooter;
-    clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
-    clickCentre(footer.playButton, footer.playButton.getLocalBounds());
-    ASSERT_TRUE(pumpUntil(
-        [&] { return session().getTransportSnapshot() == 3 && Access::inputRecorder(impl()).isRecording(); }, 120s))
+    ASSERT_TRUE(clickOn(footer.recordButton));
+    ASSERT_TRUE(clickOn(footer.playButton));
+    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && Access::inputRecorder(impl()).isRecording(); }, 120s))
         << "recording did not start";
 
     // About a second, then about three, on the recorder's own count, whatever the machine's load.
@@ -197,32 +130,32 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     ASSERT_FALSE(loud.empty());
     EXPECT_GT(loud.back().max, 0.5f);
 
-    clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(footer.stopButton));
     ASSERT_TRUE(pumpUntil([&] { return !Access::inputRecorder(impl()).isRecording(); }, 120s));
     const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
     ASSERT_TRUE(pumpUntil([&] {
         for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
-            if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == trackId)
+            if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
                 return lane->audioClipIds.size() == 2;
         return false;
     }, 120s)) << "the take was not imported";
-    clickCentre(area(), area().trackArmCellBounds(*row));
+    ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*row)));
     const auto after = screenshot("live-take-imported.png");
     EXPECT_EQ(takeColumns(after, rowInWindow, canvasInWindow), 0) << "the imported clip took the take's place";
 }
 
 TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFailed)
 {
-    const auto row = rowOf(trackId);
+    const auto row = rowOf(audioTrackId);
     ASSERT_TRUE(row.has_value());
     // A track that kept the input from a session where a sound server ran.
-    ui().timelineWorkspace.setAudioTrackInputSourceId(trackId, "system:audio");
-    clickCentre(area(), area().trackArmCellBounds(*row));
-    ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(trackId) == 1; })) << "not armed";
+    ui().timelineWorkspace.setAudioTrackInputSourceId(audioTrackId, "system:audio");
+    ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*row)));
+    ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(audioTrackId) == 1; })) << "not armed";
 
     auto& footer = ui().transportFooter;
-    clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
-    clickCentre(footer.playButton, footer.playButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(footer.recordButton));
+    ASSERT_TRUE(clickOn(footer.playButton));
     auto& card = Access::pluginProblemOverlay(impl());
     ASSERT_TRUE(pumpUntil([&] { return card.isShowing(); }, 120s)) << "the failed recording showed nothing";
     EXPECT_FALSE(Access::inputRecorder(impl()).isRecording());
@@ -233,13 +166,13 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     const auto cardInWindow = window.getLocalArea(&card, DesktopExternalPluginProblemOverlay::cardBounds(card.getLocalBounds()));
     EXPECT_GT(countNear(shot, cardInWindow, role(Role::primaryText), 40), 60) << "the card's texts";
 
-    clickCentre(card, DesktopExternalPluginProblemOverlay::okBounds(card.getLocalBounds()));
+    ASSERT_TRUE(clickOn(card, DesktopExternalPluginProblemOverlay::okBounds(card.getLocalBounds())));
     ASSERT_TRUE(pumpUntil([&] { return !card.isShowing(); })) << "OK left the card";
-    clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(footer.stopButton));
     const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
     for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
     {
-        if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == trackId)
+        if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
         {
             EXPECT_EQ(lane->audioClipIds.size(), 1u) << "no take was added";
         }

@@ -5,8 +5,8 @@
 // note, the velocity toggle shows the lane and a stem drag sets its velocity; View > History
 // lists both steps, Escape brings the lower workspace back, and the save holds the note.
 #include "tests/desktop/ApplicationHistoryModal.h"
-#include "tests/desktop/ApplicationPointer.h"
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/timeline/SongRulerAddMenu.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
@@ -68,30 +68,17 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
     const auto lower = metrics.lowerPane + origin;
     const int canvasLeft = body.getX() + metrics.trackList.getWidth();
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
-    const ApplicationPointer pointer(app.connection(), app.displayName(), app.mainWindow());
+    const auto& pointer = app.input();
     const auto at = [](const juce::Image& shot, juce::Point<int> p) { return shot.getPixelAt(p.x, p.y); };
 
     // The ruler's "+" and its third row, "ADD MIDI TRACK": a row appears under the 42 px band.
-    const Box plus { ruler.getX() + 12, ruler.getY() + 4, 30, ruler.getHeight() - 8 };
+    const auto plus = songRulerAddButton(ruler);
     const int listX = body.getX() + 60;
     const auto emptyList = app.capture();
     ASSERT_TRUE(app.click(plus.getCentre()));
     std::vector<int> lines;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = app.capture();
-        lines.clear();
-        bool inLine = false;
-        for (int y = plus.getBottom() + 6; y < plus.getBottom() + 140; ++y)
-        {
-            bool bright = false;
-            for (int x = plus.getX() + 8; x < plus.getX() + 140 && !bright; ++x)
-                bright = now.getPixelAt(x, y).getBrightness() > 0.55f;
-            if (bright && !inLine)
-                lines.push_back(y);
-            inLine = bright;
-        }
-        return lines.size() >= 3;
-    }, 30s)) << "the add menu shows no three rows";
+    ASSERT_TRUE(waitUntil([&] { return (lines = songRulerAddMenuLines(app.capture(), plus)).size() >= 3; }, 30s))
+        << "the add menu shows no three rows";
     ASSERT_TRUE(app.click({ plus.getX() + 40, lines[2] + 4 }));
     std::optional<int> rowTop;
     ASSERT_TRUE(waitUntil([&] {
@@ -110,7 +97,7 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
     const auto emptyRow = at(app.capture(), clipProbe);
     // The pointer's events reach the window in order: the tool is chosen before the drag.
     ASSERT_TRUE(tool(381));
-    ASSERT_TRUE(pointer.drag({ xOfTick(0) + 2, rowY }, { xOfTick(384), rowY }, 8));
+    ASSERT_TRUE(pointer.drag({ xOfTick(0) + 2, rowY }, { xOfTick(384), rowY }, 8, 0ms));
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), clipProbe), emptyRow, 4); }, 30s))
         << "no clip drawn over bar 1";
 
@@ -131,7 +118,7 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
                && coloursNear(at(shot, { editorToolbar.getX() + 4, editorToolbar.getBottom() + 2 }), background, 2);
     };
     ASSERT_FALSE(editorShown(lowerBefore)) << "the lower workspace already looks like the editor";
-    ASSERT_TRUE(pointer.moveTo(clipProbe) && pointer.xdotool({ "click", "--repeat", "2", "--delay", "90", "1" }));
+    ASSERT_TRUE(pointer.doubleClick(clipProbe));
     ASSERT_TRUE(waitUntil([&] { return editorShown(app.capture()); }, 30s)) << "the MIDI clip editor did not open";
     auto shot = app.screenshot("midi-clip-editor-open.png");
 
@@ -172,7 +159,7 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
         << "no stem at " << stemX << ", " << yFor(100);
     ASSERT_TRUE(coloursNear(at(app.capture(), { lane.getCentreX(), lane.getY() - 4 }), background, 2))
         << "no gap above the lane";
-    ASSERT_TRUE(pointer.drag({ stemX, yFor(100) }, { stemX, yFor(40) }, 6));
+    ASSERT_TRUE(pointer.drag({ stemX, yFor(100) }, { stemX, yFor(40) }, 6, 0ms));
     ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), { stemX, yFor(40) }), accent, 40)
                                        && !coloursNear(at(app.capture(), { stemX, yFor(70) }), accent, 60); },
                           30s))
@@ -206,9 +193,9 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
 
     // Escape closes the editor; the lower workspace is back as it was. A click on the editor's
     // margin first gives it the keyboard focus the modal took.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(app.click({ lower.getX() + 4, lower.getCentreY() }));
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     ASSERT_TRUE(waitUntil([&] { return !editorShown(app.capture()); }, 30s)) << "Escape did not close the editor";
     const juce::Point<int> lowerProbe { lower.getCentreX(), lower.getY() + 4 };
     EXPECT_TRUE(coloursNear(at(app.capture(), lowerProbe), at(lowerBefore, lowerProbe), 2));

@@ -27,34 +27,16 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct TwoToneSong
-{
-    nolk::domain::ProjectModel model;
-    std::vector<ApplicationUnderTest::SeededWav> wavs;
-};
-
-TwoToneSong buildTwoToneSong(const juce::File& scratch)
+// Two seconds of 440 Hz on the track "Beat" from tick 0, a second of 220 Hz after it on the same
+// track, the grid in bars.
+SeededSong buildTwoToneSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    std::vector<ApplicationUnderTest::SeededWav> wavs;
-    std::uint64_t laneId = 0;
-    for (const auto& [hz, seconds, tick] : { std::tuple<double, int, int> { 440.0, 2, 0 }, { 220.0, 1, 384 } })
-    {
-        const GeneratedAudio tone { 48000.0, 2, 48000 * seconds, 16, GeneratedAudioFiles::sine(hz, 48000.0, 0.5f) };
-        const auto file = scratch.getChildFile("tone-" + juce::String(static_cast<int>(hz)) + ".wav");
-        EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-        const auto imported = seed.session.importAudioFileToSongTimeline(file, tick, seed.sequencer, laneId, 0, "TONE");
-        EXPECT_TRUE(imported.ok) << imported.message;
-        laneId = imported.audioLaneId;
-        if (tick == 0)
-        {
-            EXPECT_TRUE(seed.session.renameAudioTrack(imported.audioTrackId, "Beat"));
-        }
-        wavs.push_back(seed.seededWav(imported.audioAssetId, tone));
-    }
+    const auto first = seed.importTone(scratch, "tone-440.wav", 440.0, 2.0, 0);
+    const auto second = seed.importTone(scratch, "tone-220.wav", 220.0, 1.0, 384, first.imported.audioLaneId);
+    EXPECT_TRUE(seed.session.renameAudioTrack(first.imported.audioTrackId, "Beat"));
     EXPECT_TRUE(seed.arrangement().setSongTimelineGrid(nolk::sequencer::SongTimelineGrid::Bar));
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), std::move(wavs) };
+    return seed.song({ first.wav, second.wav });
 }
 
 // What the saved package holds of the edits.
@@ -123,7 +105,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
 
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
     const auto content = app.content();
     const juce::Rectangle<int> local(0, 0, content.getWidth(), content.getHeight());
@@ -172,7 +154,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
     for (int attempt = 0; attempt < 3 && !listened; ++attempt)
     {
         probe.resetPeak();
-        ASSERT_TRUE(app.moveTo(secondClip) && app.xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(app.moveTo(secondClip) && app.input().press());
         if (waitUntil([&] { return probe.peak() > 0.05f; }, 20s))
         {
             const auto from = probe.zeroCrossings();
@@ -182,13 +164,13 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
         }
         if (!listened)
         {
-            ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+            ASSERT_TRUE(app.input().release());
         }
     }
     ASSERT_TRUE(listened) << "holding LISTEN on the second clip played nothing";
     app.screenshot("song-commands-listen.png");
     EXPECT_NEAR(heardHz, 220.0, 25.0) << "the 220 Hz clip alone";
-    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(app.input().release());
     const auto silent = [&] {
         probe.resetPeak();
         const auto blocks = probe.blocksHeard();
@@ -200,6 +182,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
     // (A save empties the history, so the undone state is checked on screen before it.) The history
     // holds those three steps alone, so each key is pressed twice as often as needed: a press the
     // loaded machine loses costs nothing, and the surplus ones find an empty undo or redo list.
+    // Real time between the presses, as a hand leaves: a surplus press shows nothing to wait for.
     const auto pause = [] { juce::Thread::sleep(150); };
     for (int i = 0; i < 6; ++i)
     {

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
@@ -148,13 +147,14 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
     ASSERT_TRUE(waitUntil([&] { endHandle = loopHandleNear(app.capture(), zoneLeft + 88, rulerY); return endHandle.has_value(); }, 30s))
         << "no loop end at bar 2";
     app.screenshot("song-page-loop-on.png");
+    // Released once the handle has followed to the drag's end, waited for as long as a slow
+    // repaint takes.
     const auto dragEdge = [&](int fromX, int toX) {
-        ASSERT_TRUE(app.moveTo({ fromX, rulerY }));
-        ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-        for (int step = 1; step <= 8; ++step)
-            ASSERT_TRUE(app.moveTo({ fromX + (toX - fromX) * step / 8, rulerY }));
-        std::this_thread::sleep_for(200ms);
-        ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+        ASSERT_TRUE(app.input().pressAt({ fromX, rulerY }));
+        const bool moved = app.input().glide({ fromX, rulerY }, { toX, rulerY }, 8, 0ms);
+        waitUntil([&] { return loopHandleNear(app.capture(), toX, rulerY).has_value(); }, 10s);
+        ASSERT_TRUE(app.input().release());
+        ASSERT_TRUE(moved);
     };
     ASSERT_NO_FATAL_FAILURE(dragEdge(zoneLeft + 88, zoneLeft + 8 * 88));
     EXPECT_TRUE(waitUntil([&] { return loopHandleNear(app.capture(), zoneLeft + 8 * 88, rulerY).has_value(); }, 30s));
@@ -164,19 +164,16 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
         << "the saved song loop is not 0 + 3072";
 
     // The save emptied the history: a second drag to bar 5, undone, and saved again.
-    const auto savedAt = package.getChildFile("project.json").getLastModificationTime();
+    const auto savedAt = ApplicationUnderTest::saveMark(package);
     ASSERT_NO_FATAL_FAILURE(dragEdge(zoneLeft + 8 * 88, zoneLeft + 4 * 88));
     EXPECT_TRUE(waitUntil([&] { return loopHandleNear(app.capture(), zoneLeft + 4 * 88, rulerY).has_value(); }, 30s));
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_TRUE(app.menuBar().undoFromEditMenu()) << "Undo";
     EXPECT_TRUE(waitUntil([&] { return loopHandleNear(app.capture(), zoneLeft + 8 * 88, rulerY).has_value(); }, 30s))
         << "the undo did not bring the loop end back to bar 9";
     app.screenshot("song-page-loop-undone.png");
     ASSERT_TRUE(app.saveWithCtrlS([&] {
-        return package.getChildFile("project.json").getLastModificationTime() != savedAt
-               && savedLoop(package) == SavedLoop { 0, 3072 };
+        const auto mark = ApplicationUnderTest::saveMark(package);
+        return mark != 0 && mark != savedAt && savedLoop(package) == SavedLoop { 0, 3072 };
     })) << "the undone drag was not saved as 0 + 3072";
 
     // Zoom "+": 116 px per bar reads 1.9x, twice as many glyphs as 1x.
@@ -200,7 +197,7 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
     for (int y = plus.getBottom() + 6; y < plus.getBottom() + 6 + 200; ++y)
         rows += textExtent(shot, { plus.getX() + 8, y, 140, 1 }) > 40 && textExtent(shot, { plus.getX() + 8, y - 1, 140, 1 }) <= 40 ? 1 : 0;
     EXPECT_EQ(rows, 3) << "text rows in the menu";
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     EXPECT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), outline), trackListFillColour, 4); }, 30s))
         << "Escape did not close the menu";
     app.screenshot("song-page-menu-closed.png");

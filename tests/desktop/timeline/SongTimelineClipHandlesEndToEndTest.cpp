@@ -6,7 +6,6 @@
 // beat 2 to its beat 3 with the real stretch, awaited until its pending veil goes. Ctrl+Z undoes
 // the bend and the save holds the other edits with the old asset; bent again and saved, the
 // second clip plays a new file in the package's assets.
-#include "tests/desktop/ApplicationPointer.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
@@ -34,37 +33,15 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct LoopTwiceSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
 // Four seconds of sine at 120 BPM: 768 ticks, two bars; the same asset at bar 1 and at bar 5.
-LoopTwiceSong buildLoopTwiceSong(const juce::File& scratch)
+SeededSong buildLoopTwiceSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio loop { 48000.0, 2, 4 * 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("loop.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "LOOP");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    auto& arrangement = seed.arrangement();
-    const auto* first = arrangement.findAudioClip(imported.audioClipId);
-    EXPECT_NE(first, nullptr);
-    EXPECT_NE(arrangement.createAudioClip(first->audioLaneId, first->audioAssetId, 1536, first->timelineLengthTicks,
-                                          first->sourceStartSample, first->sourceLengthSamples),
-              0u);
-    std::uint64_t track = 0;
-    EXPECT_TRUE(seed.session.createInstrumentTrackForSongTimeline(seed.sequencer, track));
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, loop) };
+    seed.addBeatPattern({ { 0, 0 } }, SeedingSession::Placement::sequenceBlock);
+    const auto loop = seed.importTone(scratch, "loop.wav", 220.0, 4.0, 0, 0, "LOOP");
+    seed.repeatClip(loop.imported, 1536);
+    seed.addInstrumentTrack();
+    return seed.song({ loop.wav });
 }
 
 // What the saved song holds of the edited clips.
@@ -118,7 +95,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
     auto song = buildLoopTwiceSong(app.home());
-    const auto package = app.seedPackage(std::move(song.model), "CLIP HANDLES", { song.wav });
+    const auto package = app.seedPackage(std::move(song.model), "CLIP HANDLES", song.wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
@@ -142,12 +119,17 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     const int audioY = audioTop + 22;
     const int instrumentY = audioTop + 44 + 22;
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
-    const ApplicationPointer pointer(app.connection(), app.displayName(), app.mainWindow());
+    const auto& pointer = app.input();
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
-    const auto pause = [] { waitUntil([] { return false; }, 700ms); };
-    const auto tool = [&](int centreX) { return app.click({ toolbar.getX() + centreX, toolbar.getCentreY() }); };
+    // Until the timeline has painted what the last step changed.
+    const auto settle = [&] { app.settledCapture(body); };
+    // A tool of the toolbar, clicked until its button shows it chosen.
+    const auto tool = [&](int centreX) {
+        const juce::Point<int> button { toolbar.getX() + centreX, toolbar.getCentreY() };
+        return app.clickAndWaitForChange(button, { button.x - 12, toolbar.getY(), 24, toolbar.getHeight() });
+    };
     const auto clipShownAt = [&](const juce::Image& shot, int tick) {
         return !coloursNear(shot.getPixelAt(xOfTick(tick) + 3, audioY), background, 4);
     };
@@ -167,37 +149,31 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     const auto veilProbe = juce::Point<int>(xOfTick(2000), audioY + 13);
 
     // Gain 10 px up, the fade-in corner 22 px right (96 ticks), the end edge one bar left.
-    ASSERT_TRUE(pointer.drag({ xOfTick(300), clipTop + 2 }, { xOfTick(300), clipTop - 8 }, 6));
-    pause();
-    ASSERT_TRUE(pointer.drag({ xOfTick(0) + 1, clipTop + 1 }, { xOfTick(0) + 23, clipTop + 1 }, 6));
-    pause();
-    ASSERT_TRUE(pointer.drag({ xOfTick(768) - 1, audioY + 6 }, { xOfTick(768) - 89, audioY + 6 }, 8));
+    ASSERT_TRUE(pointer.drag({ xOfTick(300), clipTop + 2 }, { xOfTick(300), clipTop - 8 }, 6, 0ms));
+    settle();
+    ASSERT_TRUE(pointer.drag({ xOfTick(0) + 1, clipTop + 1 }, { xOfTick(0) + 23, clipTop + 1 }, 6, 0ms));
+    settle();
+    ASSERT_TRUE(pointer.drag({ xOfTick(768) - 1, audioY + 6 }, { xOfTick(768) - 89, audioY + 6 }, 8, 0ms));
     ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 600); }, 30s)) << "the first clip was not shortened";
     app.screenshot("clip-handles-gain-fade-resize.png");
 
     // DRAW over bar 3 of the instrument row.
-    ASSERT_TRUE(tool(381));
-    pause();
-    ASSERT_TRUE(pointer.drag({ xOfTick(768) + 2, instrumentY }, { xOfTick(1152), instrumentY }, 8));
-    pause();
-    app.screenshot("clip-handles-drawn.png");
+    ASSERT_TRUE(tool(381)) << "DRAW";
+    ASSERT_TRUE(pointer.drag({ xOfTick(768) + 2, instrumentY }, { xOfTick(1152), instrumentY }, 8, 0ms));
+    saveTestArtifact(app.settledCapture(body), "clip-handles-drawn.png");
 
     // BEND on the second clip from its beat 2 to its beat 3; the veil shows until the job ends.
     const auto bend = [&](bool look) {
         // The clip selected first, as the bend leaves it: how it looks without the pending veil.
         ASSERT_TRUE(app.click({ xOfTick(2100), audioY + 6 }));
-        pause();
-        const auto unveiled = app.capture().getPixelAt(veilProbe.x, veilProbe.y);
-        ASSERT_TRUE(tool(317));
-        pause();
-        ASSERT_TRUE(pointer.moveTo({ xOfTick(1632), audioY + 6 }) && pointer.xdotool({ "mousedown", "1" }));
+        const auto selected = app.settledCapture(body);
+        const auto unveiled = selected.getPixelAt(veilProbe.x, veilProbe.y);
+        ASSERT_TRUE(tool(317)) << "BEND";
+        ASSERT_TRUE(pointer.pressAt({ xOfTick(1632), audioY + 6 }));
         ASSERT_TRUE(pointer.moveTo({ xOfTick(1680), audioY + 6 }) && pointer.moveTo({ xOfTick(1728), audioY + 6 }));
         if (look)
-        {
-            waitUntil([] { return false; }, 700ms);
-            app.screenshot("clip-handles-bend-dragging.png");
-        }
-        ASSERT_TRUE(pointer.xdotool({ "mouseup", "1" }));
+            saveTestArtifact(app.settledCapture(body), "clip-handles-bend-dragging.png");
+        ASSERT_TRUE(pointer.release());
         // The bent clip ends 96 ticks later (bar 7 and a quarter) once drawn at its new range.
         ASSERT_TRUE(waitUntil([&] { return clipShownAt(app.capture(), 2360); }, 30s)) << "no bend preview";
         // The veil over the pending clip; a job quicker than the screenshots may never show it.
@@ -206,8 +182,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
         if (look && veilSeen)
             app.screenshot("clip-handles-bend-pending.png");
         ASSERT_TRUE(waitUntil([&] { return !veiled(); }, 60s)) << "the stretch never finished";
-        ASSERT_TRUE(tool(47));
-        pause();
+        ASSERT_TRUE(tool(47)) << "SELECT";
     };
     bend(true);
     if (HasFatalFailure())
@@ -216,7 +191,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
 
     // Ctrl+Z undoes the bend; saved, the other edits and the old asset.
     ASSERT_TRUE(app.click({ xOfTick(1200), audioY + 80 })); // the canvas takes the keys
-    pause();
+    settle();
     ASSERT_TRUE(key("ctrl+z"));
     ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 2360); }, 30s)) << "the bend was not undone";
     const auto undoneAndEdited = [&] {

@@ -9,6 +9,8 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/desktop/timeline/SongClipMenuOnScreen.h"
+#include "tests/support/ImageComparison.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -33,35 +35,14 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct ToneTwiceSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
 // Two seconds of 440 Hz at 120 BPM: 384 ticks, one bar; the same asset again at bar 3.
-ToneTwiceSong buildToneTwiceSong(const juce::File& scratch)
+SeededSong buildToneTwiceSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio tone { 48000.0, 2, 2 * 48000, 16, GeneratedAudioFiles::sine(440.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("tone.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "TONE");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    auto& arrangement = seed.arrangement();
-    const auto* first = arrangement.findAudioClip(imported.audioClipId);
-    EXPECT_NE(first, nullptr);
-    EXPECT_NE(arrangement.createAudioClip(first->audioLaneId, first->audioAssetId, 768, first->timelineLengthTicks,
-                                          first->sourceStartSample, first->sourceLengthSamples),
-              0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, tone) };
+    seed.addBeatPattern({ { 0, 0 } }, SeedingSession::Placement::sequenceBlock);
+    const auto tone = seed.importTone(scratch, "tone.wav", 440.0, 2.0);
+    seed.repeatClip(tone.imported, 768);
+    return seed.song({ tone.wav });
 }
 
 // What the saved package holds of the edits.
@@ -135,14 +116,13 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
     auto song = buildToneTwiceSong(app.home());
-    const auto package = app.seedPackage(std::move(song.model), "CLIP MENU", { song.wav });
+    const auto package = app.seedPackage(std::move(song.model), "CLIP MENU", song.wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
 
     const nolk::ui::ThemeSettings theme;
     const auto background = theme.colour(Role::timelineBackground);
-    const auto menuFill = juce::Colour(0xFF10161Au);
     const auto content = app.content();
     const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
     const auto body = metrics.timelineBody + content.getPosition();
@@ -152,28 +132,24 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     const int audioY = audioTop + 22;
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
-    const auto pause = [] { waitUntil([] { return false; }, 500ms); };
+    // Until the timeline has painted what the last step changed.
+    const auto settle = [&] { app.settledCapture(body); };
     ASSERT_TRUE(waitUntil([&] {
         const auto shot = app.capture();
         return !coloursNear(shot.getPixelAt(xOfTick(40), audioY), background, 4)
                && !coloursNear(shot.getPixelAt(xOfTick(808), audioY), background, 4);
     }, 30s)) << "the two audio clips are not drawn";
 
-    // The menu of a right-click opens below the point: 4 px margin, 40 px rows, left-aligned.
-    const auto rowCentre = [](juce::Point<int> click, int row) { return click + juce::Point<int>(40, 31 + 40 * row); };
     const auto openMenu = [&](juce::Point<int> click) {
-        const auto probe = click + juce::Point<int>(8, 12);
-        if (!app.moveTo(click) || !app.xdotool({ "click", "3" }))
+        if (!app.moveTo(click) || !app.input().clickHere(3))
             return false;
-        return waitUntil([&] { return coloursNear(app.capture().getPixelAt(probe.x, probe.y), menuFill, 3); }, 30s);
+        return waitUntil([&] { return songClipMenuShown(app.capture(), click); }, 30s);
     };
     const auto choose = [&](juce::Point<int> click, int row) {
-        const auto at = rowCentre(click, row);
-        return app.moveTo(at) && app.click(at)
-               && waitUntil([&] { return !coloursNear(app.capture().getPixelAt(click.x + 8, click.y + 12), menuFill, 3); },
-                            30s);
+        return app.click(songClipMenuRowCentre(click, row))
+               && waitUntil([&] { return !songClipMenuShown(app.capture(), click); }, 30s);
     };
     const juce::Point<int> firstClip { xOfTick(60), audioY + 4 };
     const juce::Point<int> secondClip { xOfTick(828), audioY + 4 };
@@ -182,31 +158,20 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
 
     const auto extractMelody = [&](bool look) {
         ASSERT_TRUE(openMenu(firstClip)) << "no menu for EXTRACT";
-        const auto extractRow = rowCentre(firstClip, 9);
-        ASSERT_TRUE(app.moveTo(extractRow) && app.click(extractRow));
+        const auto extractRow = songClipMenuRowCentre(firstClip, 9);
+        ASSERT_TRUE(app.click(extractRow));
         // The submenu opens to the right of the menu, its first row level with EXTRACT.
         const int melodyY = extractRow.y + 4 + 40;
         int submenuLeft = -1;
         ASSERT_TRUE(waitUntil([&] {
-            const auto shot = app.capture();
-            bool leftMenu = false;
-            for (int x = firstClip.x + 170; x < firstClip.x + 520; ++x)
-            {
-                const bool fill = coloursNear(shot.getPixelAt(x, melodyY - 14), menuFill, 3);
-                if (!fill)
-                    leftMenu = true;
-                else if (leftMenu)
-                {
-                    submenuLeft = x;
-                    return true;
-                }
-            }
-            return false;
+            const auto left = songClipSubmenuLeft(app.capture(), firstClip, melodyY - 14);
+            submenuLeft = left.value_or(-1);
+            return left.has_value();
         }, 30s)) << "no EXTRACT submenu";
         if (look)
             app.screenshot("clip-menu-extract-submenu.png");
         const auto before = app.capture().getPixelAt(emptySpot.x, emptySpot.y);
-        ASSERT_TRUE(app.moveTo({ submenuLeft + 40, melodyY }) && app.click({ submenuLeft + 40, melodyY }));
+        ASSERT_TRUE(app.click({ submenuLeft + 40, melodyY }));
         const bool cardSeen = waitUntil(
             [&] { return !coloursNear(app.capture().getPixelAt(emptySpot.x, emptySpot.y), before, 4); }, 30s);
         if (look && cardSeen)
@@ -221,17 +186,17 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         if (look)
             app.screenshot("clip-menu-audio-clip.png");
         ASSERT_TRUE(choose(firstClip, 5)) << "REVERSE";
-        pause();
+        settle();
         ASSERT_TRUE(openMenu(secondClip));
         ASSERT_TRUE(choose(secondClip, 2)) << "MUTE";
-        pause();
+        settle();
         extractMelody(look);
         if (HasFatalFailure())
             return;
-        pause();
+        settle();
         ASSERT_TRUE(openMenu(firstClip));
         ASSERT_TRUE(choose(firstClip, 7)) << "SEPARATE L/R";
-        pause();
+        settle();
         if (look)
             app.screenshot("clip-menu-done.png");
     };
@@ -248,11 +213,15 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(app.click({ xOfTick(1500), audioY + 90 })); // the canvas takes the keys
-    pause();
+    settle();
+    // Each undo changes the timeline; a step that shows too little to tell is waited for only
+    // as long as a slow repaint takes.
     for (int step = 0; step < 4; ++step)
     {
+        const auto before = app.capture().getClippedImage(body).createCopy();
         ASSERT_TRUE(key("ctrl+z"));
-        pause();
+        waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), before); }, 10s);
+        settle();
     }
     app.screenshot("clip-menu-undone.png");
     ASSERT_TRUE(app.saveWithCtrlS(original)) << "undone and saved: " << describeClipMenuEdits(savedClipMenuEdits(package));

@@ -4,6 +4,7 @@
 // ruler's "A" fades the clips to a quarter (the rows' selectors read "NO AUTO" on the screenshot),
 // the ruler's "+" adds a MIDI track whose row appears, and Ctrl+S saves it with the MIDI clip.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/timeline/SongRulerAddMenu.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
@@ -131,26 +132,13 @@ TEST(SongTimelineDrawingEndToEndTest, TheTrackAreaDrawsRowsGridHeaderAndClips)
 
     // The ruler's "+" and its third row, "ADD MIDI TRACK": a second instrument row appears below
     // the first one (its sidebar fill where the empty track list was).
-    const juce::Rectangle<int> plus { ruler.getX() + 12, ruler.getY() + 4, 30, ruler.getHeight() - 8 };
+    const auto plus = songRulerAddButton(ruler);
     const int emptyListY = *midiY + 60;
     const auto emptyList = at(app.capture(), body.getX() + 60, emptyListY);
     ASSERT_TRUE(app.click(plus.getCentre()));
     std::vector<int> lines;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = app.capture();
-        lines.clear();
-        bool inLine = false;
-        for (int y = plus.getBottom() + 6; y < plus.getBottom() + 140; ++y)
-        {
-            bool bright = false;
-            for (int x = plus.getX() + 8; x < plus.getX() + 140 && !bright; ++x)
-                bright = now.getPixelAt(x, y).getBrightness() > 0.55f;
-            if (bright && !inLine)
-                lines.push_back(y);
-            inLine = bright;
-        }
-        return lines.size() >= 3;
-    }, 30s)) << "the add menu shows no three rows";
+    ASSERT_TRUE(waitUntil([&] { return (lines = songRulerAddMenuLines(app.capture(), plus)).size() >= 3; }, 30s))
+        << "the add menu shows no three rows";
     app.screenshot("song-drawing-add-menu.png");
     ASSERT_TRUE(app.click({ plus.getX() + 40, lines[2] + 4 }));
     EXPECT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), body.getX() + 60, emptyListY), emptyList, 2); }, 30s))

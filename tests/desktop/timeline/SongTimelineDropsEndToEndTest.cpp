@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -84,20 +85,6 @@ protected:
         canvasTop = body.getY() + 42;
     }
 
-    bool mouse(const char* action) const { return app.xdotool({ action, "1" }); }
-
-    // Moves in small steps with the button held; each step waits a moment for the drag to follow.
-    bool glide(juce::Point<int> from, juce::Point<int> to, int steps) const
-    {
-        for (int step = 1; step <= steps; ++step)
-        {
-            std::this_thread::sleep_for(50ms);
-            if (!app.moveTo(from + (to - from) * step / steps))
-                return false;
-        }
-        return true;
-    }
-
     juce::Colour at(const juce::Image& shot, int x, int y) const { return shot.getPixelAt(x, y); }
 
     ApplicationUnderTest app { { "1280x720x24", true } };
@@ -111,7 +98,7 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
     ASSERT_EQ(app.problem(), "");
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     findTimeline();
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    const auto menus = app.menuBar();
     {
         auto [viewMenu, rows] = menus.openMenu(2, 12);
         ASSERT_EQ(rows.size(), 12u);
@@ -147,13 +134,11 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
     const juce::Point<int> press { card.getRight() - 8, card.getY() + 8 };
     const juce::Point<int> target { canvasLeft + 100, canvasTop + 10 };
     const int plainX = canvasLeft + 88 * 9 + 44;
-    ASSERT_TRUE(app.moveTo(press));
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(mouse("mousedown"));
-    ASSERT_TRUE(glide(press, press - juce::Point<int> { 0, 24 }, 4));
-    ASSERT_TRUE(glide(press - juce::Point<int> { 0, 24 }, target - juce::Point<int> { 0, 6 }, 12));
-    std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(app.moveTo(target));
+    const auto& input = app.input();
+    ASSERT_TRUE(input.pressAt(press));
+    ASSERT_TRUE(input.glide(press, press - juce::Point<int> { 0, 24 }, 4));
+    ASSERT_TRUE(input.glide(press - juce::Point<int> { 0, 24 }, target - juce::Point<int> { 0, 6 }, 12));
+    ASSERT_TRUE(input.glide(target - juce::Point<int> { 0, 6 }, target, 1, 100ms));
     // The card shows on group A's row from just right of the pointer to its end.
     std::optional<int> cardEnd;
     const bool shown = waitUntil([&] {
@@ -170,7 +155,7 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
         return cardThere && cardEnd.has_value();
     }, 30s);
     app.screenshot("song-drops-pattern-card-mid-drag.png");
-    ASSERT_TRUE(mouse("mouseup"));
+    ASSERT_TRUE(input.release());
     ASSERT_TRUE(shown) << "no pattern card on the timeline while dragging";
 
     // Released: a pad clip starting on the x of tick 432 (99 px into the clip area).
@@ -192,11 +177,7 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
     ASSERT_TRUE(history.close());
 
     // Edit > Undo takes the clips away, Edit > Redo brings them back.
-    {
-        auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
-        ASSERT_FALSE(editRows.empty());
-        ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-    }
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     EXPECT_TRUE(waitUntil([&] { return !clipStarts(); }, 30s)) << "Edit > Undo left the clip";
     app.screenshot("song-drops-pattern-undone.png");
     {
@@ -207,7 +188,7 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
     EXPECT_TRUE(waitUntil(clipStarts, 30s)) << "Edit > Redo did not bring the clip back";
 
     // File > Save: the sequencer state holds pad 1's clip at tick 432.
-    const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
     ASSERT_TRUE(app.saveWithCtrlS([&] {
         const auto song = readSaved(package);
         return song != nullptr && song->arrangement().getPadClipCount() == 1;
@@ -257,7 +238,7 @@ TEST_F(SongTimelineDropsEndToEndTest, TwoWavsFromAnotherProgramBelowTheRowsBecom
         return !coloursNear(at(now, listX, canvasTop + 10), listBefore, 2) && !coloursNear(at(now, listX, canvasTop + 54), listBefore, 2);
     }, 30s)) << "no two new track rows";
     app.screenshot("song-drops-files-dropped.png");
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
 
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
                                     headerBackground);
@@ -266,7 +247,7 @@ TEST_F(SongTimelineDropsEndToEndTest, TwoWavsFromAnotherProgramBelowTheRowsBecom
     saveTestArtifact(history.shot, "song-drops-files-history.png");
     ASSERT_TRUE(history.close());
 
-    const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
     ASSERT_TRUE(app.saveWithCtrlS([&] {
         const auto song = readSaved(package);
         return song != nullptr && song->audioTracks == 2;
@@ -292,11 +273,7 @@ TEST_F(SongTimelineDropsEndToEndTest, ASamplePadShiftDraggedOntoTheSongLandsRend
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     findTimeline();
-    const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& c : cells)
-        c += layout.padGrid.getPosition();
+    const auto cells = app.padGridCells();
     const auto before = app.capture().getClippedImage(cells[0]).createCopy();
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] {
@@ -307,37 +284,40 @@ TEST_F(SongTimelineDropsEndToEndTest, ASamplePadShiftDraggedOntoTheSongLandsRend
                     return true;
         return false;
     }, 60s)) << "pad A1 never showed its sample";
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
 
     const juce::Point<int> dropAt { canvasLeft + 100, canvasTop + 60 };
     const auto listX = body.getX() + 60;
     const auto listBefore = at(app.capture(), listX, canvasTop + 10);
-    const auto shiftDrag = [&](juce::Point<int> from, const juce::String& artifact) {
-        if (!app.moveTo(from) || !app.xdotool({ "keydown", "shift" }))
+    const auto newTrackRow = [&] { return !coloursNear(at(app.capture(), listX, canvasTop + 10), listBefore, 2); };
+    // Shift stays down until `dropped` holds: the page has taken the release as a Shift-drag's.
+    const auto shiftDrag = [&](juce::Point<int> from, const juce::String& artifact, const std::function<bool()>& dropped) {
+        const auto& input = app.input();
+        if (!input.moveTo(from) || !input.keyDown("shift"))
             return false;
-        std::this_thread::sleep_for(100ms);
-        bool ok = mouse("mousedown") && glide(from, from - juce::Point<int> { 0, 20 }, 4)
-                  && glide(from - juce::Point<int> { 0, 20 }, dropAt, 14);
-        std::this_thread::sleep_for(300ms);
-        ok = ok && app.moveTo(dropAt + juce::Point<int> { 1, 0 });
-        std::this_thread::sleep_for(300ms);
+        bool ok = input.press() && input.glide(from, from - juce::Point<int> { 0, 20 }, 4)
+                  && input.glide(from - juce::Point<int> { 0, 20 }, dropAt, 14)
+                  && input.glide(dropAt, dropAt + juce::Point<int> { 1, 0 }, 1, 300ms);
         app.screenshot(artifact + "-hover.png");
-        ok = mouse("mouseup") && ok;
-        std::this_thread::sleep_for(100ms);
-        return app.xdotool({ "keyup", "shift" }) && ok;
+        ok = input.release() && ok;
+        if (dropped)
+            waitUntil(dropped, 30s);
+        else
+            // Nothing shows a refused drop: real time for the page to take the release.
+            std::this_thread::sleep_for(100ms);
+        return input.keyUp("shift") && ok;
     };
 
     // The instrument pad first: it stays a copy-drag, so nothing lands on the song (the save
     // below, made after the sample pad's drop, holds that one clip alone).
-    ASSERT_TRUE(shiftDrag(cells[1].getCentre(), "song-drops-instrument-pad"));
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(shiftDrag(cells[1].getCentre(), "song-drops-instrument-pad", {}));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
 
     // The sample pad: rendered and placed as an audio clip on a new track at tick 432.
-    ASSERT_TRUE(shiftDrag(cells[0].getCentre(), "song-drops-sample-pad"));
-    EXPECT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), listX, canvasTop + 10), listBefore, 2); }, 30s))
-        << "no new track row";
+    ASSERT_TRUE(shiftDrag(cells[0].getCentre(), "song-drops-sample-pad", newTrackRow));
+    EXPECT_TRUE(waitUntil(newTrackRow, 30s)) << "no new track row";
     app.screenshot("song-drops-sample-pad-dropped.png");
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(app.saveWithCtrlS([&] {
         const auto saved = readSaved(package);
         return saved != nullptr && saved->arrangement().getAudioClipCount() == 1;

@@ -7,10 +7,10 @@
 // Delete removes the pattern instance. HISTORY lists the four steps; undone and saved, the
 // package holds the original clips; done again and saved, the edited ones.
 #include "tests/desktop/ApplicationHistoryModal.h"
-#include "tests/desktop/ApplicationPointer.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/ImageComparison.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -33,31 +33,16 @@ namespace
 {
 using namespace std::chrono_literals;
 using namespace nolk::test;
+using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
-struct EditingSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
 // Four seconds of sine at 120 BPM: 768 ticks, two bars.
-EditingSong buildEditingSong(const juce::File& scratch)
+SeededSong buildEditingSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    patterns.addEvent(pattern, 1, 192, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio loop { 48000.0, 2, 4 * 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("loop.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "LOOP");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, loop) };
+    seed.addBeatPattern({ { 0, 0 }, { 1, 192 } }, SeedingSession::Placement::sequenceBlock);
+    const auto loop = seed.importTone(scratch, "loop.wav", 220.0, 4.0, 0, 0, "LOOP");
+    return seed.song({ loop.wav });
 }
 
 // The saved song: every audio clip as (start, length), sorted, and the number of pad clips.
@@ -98,7 +83,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
     auto song = buildEditingSong(app.home());
-    const auto package = app.seedPackage(std::move(song.model), "SONG EDITS", { song.wav });
+    const auto package = app.seedPackage(std::move(song.model), "SONG EDITS", song.wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
@@ -119,11 +104,19 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
     const int groupY = body.getY() + 42 + 16;
     const int audioY = body.getY() + 42 + 32 + 22;
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
-    const ApplicationPointer pointer(app.connection(), app.displayName(), app.mainWindow());
+    const auto& pointer = app.input();
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
-    const auto pause = [] { waitUntil([] { return false; }, 700ms); };
+    // A tool button of the toolbar, as an area that changes when the tool is chosen.
+    const auto toolButton = [&](juce::Point<int> centre) { return Box(centre.x - 12, toolbar.getY(), 24, toolbar.getHeight()); };
+    // Clicks an item of the canvas and waits until its area shows it selected, for as long as a
+    // slow repaint takes: an item selected already shows no change.
+    const auto selectShown = [&](juce::Point<int> at, Box item) {
+        const auto before = app.capture().getClippedImage(item).createCopy();
+        ASSERT_TRUE(app.click(at));
+        waitUntil([&] { return !sameImage(app.capture().getClippedImage(item), before); }, 10s);
+    };
     const auto background = colour(Role::timelineBackground);
     const auto clipShownAt = [&](const juce::Image& shot, int tick) {
         return !coloursNear(shot.getPixelAt(xOfTick(tick) + 3, audioY), background, 4);
@@ -142,7 +135,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         // A drag on empty canvas (below the rows) shows the select box while the button is held.
         const juce::Point<int> boxFrom(xOfTick(4 * 384), audioY + 60);
         const juce::Point<int> boxTo = boxFrom + juce::Point<int>(150, 60);
-        ASSERT_TRUE(pointer.moveTo(boxFrom) && pointer.xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(pointer.pressAt(boxFrom));
         ASSERT_TRUE(pointer.moveTo(boxFrom + juce::Point<int>(60, 30)) && pointer.moveTo(boxTo));
         if (look)
         {
@@ -157,19 +150,20 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
             EXPECT_TRUE(shown) << "no select box: inside " << shot.getPixelAt(boxFrom.x + 70, boxFrom.y + 40).toDisplayString(false)
                                << ", edge " << shot.getPixelAt(boxFrom.x + 70, boxFrom.y).toDisplayString(false);
         }
-        ASSERT_TRUE(pointer.xdotool({ "mouseup", "1" }));
-        pause();
+        ASSERT_TRUE(pointer.release());
+        ASSERT_TRUE(waitUntil([&] {
+            return !coloursNear(app.capture().getPixelAt(boxFrom.x + 70, boxFrom.y + 40), over(Role::accent, 0.14f), 4);
+        }, 30s)) << "the select box stayed";
 
         // The audio clip dragged 88 px right: one bar.
-        ASSERT_TRUE(pointer.drag({ xOfTick(192), audioY }, { xOfTick(192) + 88, audioY }, 8));
+        ASSERT_TRUE(pointer.drag({ xOfTick(192), audioY }, { xOfTick(192) + 88, audioY }, 8, 0ms));
         ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 0) && clipShownAt(app.capture(), 384); }, 30s))
             << "the clip did not move to bar 2";
         if (look)
             app.screenshot("song-editing-moved.png");
 
         // CUT over the clip at tick 576: the 1 px line in the accent; a click splits there.
-        ASSERT_TRUE(app.click(cutTool));
-        pause();
+        ASSERT_TRUE(app.clickAndWaitForChange(cutTool, toolButton(cutTool))) << "CUT";
         const int cutX = xOfTick(576);
         ASSERT_TRUE(pointer.moveTo({ cutX - 20, audioY }) && pointer.moveTo({ cutX, audioY }));
         if (look)
@@ -189,19 +183,31 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
             EXPECT_TRUE(shown) << "no cut line at " << cutX << ": " << shot.getPixelAt(cutX, lineY).toDisplayString(false)
                                << " beside " << shot.getPixelAt(cutX + 6, lineY).toDisplayString(false);
         }
-        ASSERT_TRUE(pointer.xdotool({ "click", "1" }));
-        pause();
-        ASSERT_TRUE(app.click(selectTool));
-        pause();
+        // The application takes the pointer's events in order: once SELECT shows chosen, the
+        // split's click has been taken too.
+        ASSERT_TRUE(pointer.clickHere());
+        ASSERT_TRUE(app.clickAndWaitForChange(selectTool, toolButton(selectTool))) << "SELECT";
 
         // The left part selected, Ctrl+C, the playhead to bar 9 from the ruler, Ctrl+V.
-        ASSERT_TRUE(app.click({ xOfTick(384) + 20, audioY }));
-        pause();
+        // A click that selects shows on the clip, if it was not selected before.
+        const juce::Point<int> leftPart { xOfTick(384) + 20, audioY };
+        const Box leftPartArea(xOfTick(384), audioY - 22, xOfTick(576) - xOfTick(384), 44);
+        ASSERT_NO_FATAL_FAILURE(selectShown(leftPart, leftPartArea));
         ASSERT_TRUE(key("ctrl+c"));
-        ASSERT_TRUE(app.click({ xOfTick(8 * 384), ruler.getCentreY() }));
-        pause();
+        // The seek reaches the playhead through the audio thread: the paste goes where the line
+        // shows, bright in every channel, over the empty canvas below the rows.
+        const juce::Point<int> barNine { xOfTick(8 * 384), ruler.getCentreY() };
+        const auto playheadAtBarNine = [&] {
+            const auto now = app.capture();
+            for (int x = barNine.x - 3; x <= barNine.x + 3; ++x)
+                if (const auto pixel = now.getPixelAt(x, audioY + 60);
+                    pixel.getRed() > 160 && pixel.getGreen() > 160 && pixel.getBlue() > 160)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(app.click(barNine));
+        ASSERT_TRUE(waitUntil(playheadAtBarNine, 30s)) << "the playhead did not go to bar 9";
         ASSERT_TRUE(app.click({ xOfTick(384) + 20, audioY + 60 })); // the canvas takes the keys again
-        pause();
         ASSERT_TRUE(key("ctrl+v"));
         const bool pasted = waitUntil([&] { return clipShownAt(app.capture(), 8 * 384); }, 30s);
         if (look)
@@ -209,8 +215,8 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         ASSERT_TRUE(pasted) << "nothing pasted at bar 9";
 
         // The pattern instance on group A's row, Delete.
-        ASSERT_TRUE(app.click({ xOfTick(96), groupY }));
-        pause();
+        const juce::Point<int> patternInstance { xOfTick(96), groupY };
+        ASSERT_NO_FATAL_FAILURE(selectShown(patternInstance, Box(xOfTick(0), groupY - 16, xOfTick(768) - xOfTick(0), 32)));
         ASSERT_TRUE(key("Delete"));
         ASSERT_TRUE(waitUntil([&] {
             return coloursNear(app.capture().getPixelAt(xOfTick(96), groupY), app.capture().getPixelAt(xOfTick(3000), groupY), 3);
@@ -230,10 +236,13 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         << "HISTORY does not list four steps";
     saveTestArtifact(history.shot, "song-editing-history.png");
     ASSERT_TRUE(history.close());
+    // Each undo changes the timeline; a step that shows too little to tell is waited for only
+    // as long as a slow repaint takes.
     for (int i = 0; i < 4; ++i)
     {
+        const auto before = app.capture().getClippedImage(body).createCopy();
         ASSERT_TRUE(key("ctrl+z"));
-        pause();
+        waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), before); }, 10s);
     }
     ASSERT_TRUE(app.saveWithCtrlS([&] { return savedClips(package) == original; }))
         << "undone and saved: " << describeClips(savedClips(package));

@@ -8,6 +8,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/ImageComparison.h"
 #include "tests/support/JackProbeClient.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -36,14 +37,6 @@ constexpr juce::uint32 trackListFill = 0xFF0E171Cu;
 constexpr juce::uint32 canvasFill = 0xFF0B1216u;
 constexpr juce::uint32 divider = 0xFF243138u;
 
-// The project: a pattern on pads A1 and A2 placed at tick 0, a stereo track playing a one-second
-// loop from tick 0 and an empty instrument track; the playback target is the song.
-struct SeededSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
 // The first column of the playhead line along row y between the two columns. The 2 px line lies
 // at fractional x: its pixels are the line colour blended over its dark outline, bright in every
 // channel where nothing else in the canvas is.
@@ -58,24 +51,15 @@ std::optional<int> playheadLineX(const juce::Image& image, int fromX, int toX, i
     return std::nullopt;
 }
 
+// The project: a pattern on pads A1 and A2 placed at tick 0, a stereo track playing a one-second
+// loop from tick 0 and an empty instrument track; the playback target is the song.
 SeededSong buildSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    patterns.addEvent(pattern, 1, 192, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createDetachedPatternClips(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio loop { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("loop.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "LOOP");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    std::uint64_t instrument = 0;
-    EXPECT_TRUE(seed.session.createInstrumentTrackForSongTimeline(seed.sequencer, instrument));
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, loop) };
+    seed.addBeatPattern({ { 0, 0 }, { 1, 192 } }, SeedingSession::Placement::padClips);
+    const auto loop = seed.importTone(scratch, "loop.wav", 220.0, 1.0, 0, 0, "LOOP");
+    seed.addInstrumentTrack();
+    return seed.song({ loop.wav });
 }
 
 TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFollowsSongPlayback)
@@ -85,17 +69,19 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
     auto song = buildSong(app.home());
     ASSERT_EQ(song.model.audioTracks().size(), 2u);
     ASSERT_FALSE(song.model.sequencerStateJson().empty());
-    ASSERT_TRUE(app.seedPackage(std::move(song.model), "SONG SET", { song.wav }).isDirectory());
+    ASSERT_TRUE(app.seedPackage(std::move(song.model), "SONG SET", song.wavs).isDirectory());
 
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
-    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
-    waitUntil([] { return false; }, 3s);
-
     const auto content = app.content();
     const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
     const auto body = metrics.timelineBody + content.getPosition();
     const int trackList = metrics.trackList.getWidth();
-    auto shot = app.screenshot("song-timeline-loaded.png");
+    const auto empty = app.capture().getClippedImage(body).createCopy();
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+    ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), empty); }, 60s))
+        << "the timeline never showed the loaded song";
+    auto shot = app.settledCapture(body, 200ms);
+    saveTestArtifact(shot, "song-timeline-loaded.png");
 
     // Track list from the top of the area (the corner of the header band at 0.94 of its own
     // colour, its rows from 42 px down, each in its row fill), canvas right of it below the 42 px
@@ -185,7 +171,7 @@ SeededSong buildSongStoppedAtBarThree(const ApplicationUnderTest::SeededWav& low
     model.setSequencerStateJson(juce::JSON::toString(state).toStdString());
     model.groups()[0].padTracks()[0].setAudioSampleSource(ApplicationUnderTest::sampleFor(low));
     model.groups()[0].padTracks()[1].setAudioSampleSource(ApplicationUnderTest::sampleFor(high));
-    return { std::move(model), high };
+    return { std::move(model), { low, high } };
 }
 
 TEST(SongTimelineEndToEndTest, AfterAStartTheLineStandsAtTheStoredPlayheadWherePlayStarts)
@@ -195,7 +181,7 @@ TEST(SongTimelineEndToEndTest, AfterAStartTheLineStandsAtTheStoredPlayheadWhereP
     const ApplicationUnderTest::SeededWav low { "low", { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.6f) } };
     const ApplicationUnderTest::SeededWav high { "high", { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(880.0, 48000.0, 0.6f) } };
     auto song = buildSongStoppedAtBarThree(low, high);
-    ASSERT_TRUE(app.seedPackage(std::move(song.model), "STOPPED AT BAR 3", { low, high }).isDirectory());
+    ASSERT_TRUE(app.seedPackage(std::move(song.model), "STOPPED AT BAR 3", song.wavs).isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
 

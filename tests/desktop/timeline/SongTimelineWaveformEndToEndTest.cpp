@@ -143,6 +143,7 @@ TEST(SongTimelineWaveformEndToEndTest, TheClipShowsItsWaveformAndTheSidebarMeter
     for (int step = 0; step < 2; ++step)
     {
         ASSERT_TRUE(app.click(zoomIn.getCentre()));
+        // The 50 ms are what is looked at: the picture a moment after the click.
         juce::Thread::sleep(50);
         shot = app.capture();
         EXPECT_GT(litColumns(shot), 20) << "zoom step " << step;
@@ -162,11 +163,11 @@ TEST(SongTimelineWaveformEndToEndTest, TheClipShowsItsWaveformAndTheSidebarMeter
         return lit;
     };
     ASSERT_TRUE(app.click({ body.getX() + 40, body.getBottom() - 20 }));
-    ASSERT_TRUE(app.xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
     const bool lit = waitUntil([&] { return meterLit(app.capture()) > 4; }, 30s);
     app.screenshot("song-waveform-meter-playing.png");
     ASSERT_TRUE(lit) << "the sidebar meter never lit";
-    ASSERT_TRUE(app.xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
     const auto stopped = Clock::now();
     const bool dark = waitUntil([&] { return meterLit(app.capture()) == 0; }, 30s);
     const auto darkAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);

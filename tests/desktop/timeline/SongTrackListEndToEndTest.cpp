@@ -7,6 +7,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/ImageComparison.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -132,7 +133,7 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
     // The one row: the audio track, 44 px under the 42 px band.
     const int rowTop = body.getY() + 42;
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
     const auto changedAt = [&](juce::Point<int> p, juce::Colour before) {
         return waitUntil([&] { return !coloursNear(app.capture().getPixelAt(p.x, p.y), before, 4); }, 30s);
@@ -161,7 +162,7 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
         bool menuShown = false;
         for (int attempt = 0; attempt < 3 && !menuShown; ++attempt)
         {
-            ASSERT_TRUE(app.moveTo(menuPoint) && app.xdotool({ "click", "3" }));
+            ASSERT_TRUE(app.moveTo(menuPoint) && app.input().clickHere(3));
             menuShown = waitUntil(menuOpen, 20s);
         }
         if (!menuShown)
@@ -191,7 +192,7 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
 
         // Rename: a double click on the title, "Lead", Return.
         const juce::Point<int> title { listLeft + 40, rowTop + 11 };
-        ASSERT_TRUE(app.moveTo(title) && app.xdotool({ "click", "--repeat", "2", "--delay", "80", "1" }));
+        ASSERT_TRUE(app.input().doubleClick(title));
         const auto editorFill = theme.colour(nolk::ui::ThemeColourRole::inactiveControlBackground);
         ASSERT_TRUE(waitUntil([&] {
             const auto shot = app.capture();
@@ -200,7 +201,7 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
                     return true;
             return false;
         }, 30s)) << "no title editor";
-        ASSERT_TRUE(app.xdotool({ "type", "--delay", "40", "Lead" }));
+        ASSERT_TRUE(app.input().type("Lead", 40ms));
         if (keepShots)
             app.screenshot("song-track-list-rename.png");
         ASSERT_TRUE(key("Return"));
@@ -241,10 +242,13 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
     ASSERT_NO_FATAL_FAILURE(edit(true));
 
     // Every edit undone, saved: the loaded values.
+    // Each undo changes the timeline; a step that shows too little to tell is waited for only
+    // as long as a slow repaint takes.
     for (int i = 0; i < 5; ++i)
     {
+        const auto before = app.capture().getClippedImage(body).createCopy();
         ASSERT_TRUE(key("ctrl+z"));
-        waitUntil([] { return false; }, 300ms);
+        waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), before); }, 10s);
     }
     const auto original = [&] {
         const auto saved = savedTrack(package);

@@ -234,7 +234,7 @@ TEST_F(TimelineAutomationLanesTest, FocusingAPadParameterExpandsItsGroupAndScrol
     EXPECT_TRUE(area->focusAutomationParameter(desktop::DesktopAutomationFocusRequest::pad(pad, "mix.levelDecibels")));
     EXPECT_GT(area->getRows().size(), before) << "the group opened";
     Area::AutomationTarget target;
-    target.kind = 2;
+    target.kind = Area::AutomationTarget::Kind::pad;
     target.padTrackId = pad;
     const auto rect = area->rowBoundsForAutomationTarget(target);
     ASSERT_TRUE(rect.has_value());

@@ -128,7 +128,8 @@ TEST_F(TimelineClipContextMenuTest, TheRowsFollowTheClipKindTheTrackAndTheAsset)
     for (const auto& item : { instanceItem(), blockItem() })
     {
         area->showClipContextMenu({ 300, 60 }, item);
-        EXPECT_THAT(menuTexts(), ElementsAre("DUPLICATE", "DELETE", "BOUNCE TO NEW TRACK")) << item.kind;
+        EXPECT_THAT(menuTexts(), ElementsAre("DUPLICATE", "DELETE", "BOUNCE TO NEW TRACK"))
+            << static_cast<int>(item.kind);
         overlay.closeMenu();
     }
 }
@@ -316,7 +317,7 @@ TEST_F(TimelineClipContextMenuTest, TheBounceSelectionTakesIdsAndTheUnionOfRange
     // MIDI and pad clips only: no in-place bounce.
     const auto midiClip = instrumentClip();
     Item midi;
-    midi.kind = 5;
+    midi.kind = desktop::TimelineItemKind::midiClip;
     midi.midiClipId = midiClip;
     select({ midi, padItem(padClips[0]) });
     EXPECT_TRUE(area->buildBounceSelection().has_value());

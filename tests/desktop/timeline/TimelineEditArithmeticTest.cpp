@@ -61,19 +61,26 @@ TEST(TimelineEditArithmeticTest, ASourceSampleExistsOnlyStrictlyInsideTheClip)
 
 SelectedTimelineItem block(std::uint64_t id)
 {
-    return { 1, id, 0, 0, 0, 0, 0 };
+    return { .kind = TimelineItemKind::sequenceBlock, .sequenceBlockId = id };
 }
 SelectedTimelineItem instance(std::uint64_t blockId, std::uint64_t pattern, std::int64_t start)
 {
-    return { 2, blockId, pattern, start, 0, 0, 0 };
+    return { .kind = TimelineItemKind::patternInstance,
+             .sequenceBlockId = blockId,
+             .sourcePatternId = pattern,
+             .startTick = start };
 }
 SelectedTimelineItem padClip(std::uint64_t blockId, std::uint64_t pattern, std::int64_t start, std::uint64_t id)
 {
-    return { 3, blockId, pattern, start, id, 0, 0 };
+    return { .kind = TimelineItemKind::padClip,
+             .sequenceBlockId = blockId,
+             .sourcePatternId = pattern,
+             .startTick = start,
+             .padClipId = id };
 }
 SelectedTimelineItem audioClip(std::uint64_t id, std::int64_t start = 0)
 {
-    return { 4, 0, 0, start, 0, id, 0 };
+    return { .kind = TimelineItemKind::audioClip, .startTick = start, .audioClipId = id };
 }
 
 TEST(TimelineSelectionItemsTest, IdentityIgnoresTheInformationalFields)

@@ -120,7 +120,7 @@ protected:
     Item instanceItem() const
     {
         Item item;
-        item.kind = 2;
+        item.kind = desktop::TimelineItemKind::patternInstance;
         item.sequenceBlockId = block;
         item.sourcePatternId = pattern;
         return item;
@@ -128,21 +128,21 @@ protected:
     Item audioItem(std::uint64_t id) const
     {
         Item item;
-        item.kind = 4;
+        item.kind = desktop::TimelineItemKind::audioClip;
         item.audioClipId = id;
         return item;
     }
     Item blockItem() const
     {
         Item item;
-        item.kind = 1;
+        item.kind = desktop::TimelineItemKind::sequenceBlock;
         item.sequenceBlockId = block;
         return item;
     }
     Item padItem(std::uint64_t clipId)
     {
         Item item;
-        item.kind = 3;
+        item.kind = desktop::TimelineItemKind::padClip;
         item.padClipId = clipId;
         if (const auto* clip = arrangement().findPadClip(clipId))
         {

@@ -137,14 +137,14 @@ TEST_F(TimelineHitTest, ACollapsedGroupRowHitsThePatternInstanceAndAnExpandedOne
 
     const auto hit = area->timelineItemAt(onGroup);
     ASSERT_TRUE(hit.has_value());
-    EXPECT_EQ(hit->kind, 2);
+    EXPECT_EQ(hit->kind, desktop::TimelineItemKind::patternInstance);
     EXPECT_EQ(hit->sequenceBlockId, block);
     EXPECT_EQ(hit->sourcePatternId, pattern);
     EXPECT_EQ(hit->padClipId, 0u);
 
     const auto header = area->timelineItemAt({ canvas.getX() + 20, 20 });
     ASSERT_TRUE(header.has_value());
-    EXPECT_EQ(header->kind, 1);
+    EXPECT_EQ(header->kind, desktop::TimelineItemKind::sequenceBlock);
     EXPECT_EQ(header->sequenceBlockId, block);
 
     area->toggleGroup(domain::GroupId { 1 });
@@ -152,7 +152,7 @@ TEST_F(TimelineHitTest, ACollapsedGroupRowHitsThePatternInstanceAndAnExpandedOne
     // The first pad row, under the group row, hits that pad's clip.
     const auto pad = area->arrangementItemAt({ canvas.getX() + 20, canvas.getY() + 32 + 13 });
     ASSERT_TRUE(pad.has_value());
-    EXPECT_EQ(pad->kind, 3);
+    EXPECT_EQ(pad->kind, desktop::TimelineItemKind::padClip);
     EXPECT_NE(pad->padClipId, 0u);
     EXPECT_FALSE(area->arrangementItemAt({ canvas.getX() - 5, canvas.getY() + 16 }).has_value());
 }
@@ -185,7 +185,7 @@ TEST_F(TimelineHitTest, OverlappingAudioClipsHitTheLaterOneAndTrackRowsAnswerThe
     const int audioY = canvas.getY() + 22;
     const auto overlap = area->timelineItemAt({ canvas.getX() + 88 + 10, audioY });
     ASSERT_TRUE(overlap.has_value());
-    EXPECT_EQ(overlap->kind, 4);
+    EXPECT_EQ(overlap->kind, desktop::TimelineItemKind::audioClip);
     EXPECT_EQ(overlap->audioClipId, late);
     EXPECT_EQ(area->timelineItemAt({ canvas.getX() + 10, audioY })->audioClipId, early);
     EXPECT_EQ(area->audioTrackRowIndexAt({ canvas.getX() + 10, audioY }), std::optional<int>(0));
@@ -193,7 +193,7 @@ TEST_F(TimelineHitTest, OverlappingAudioClipsHitTheLaterOneAndTrackRowsAnswerThe
     const int midiY = canvas.getY() + 44 + 22;
     const auto midiHit = area->timelineItemAt({ canvas.getX() + 10, midiY });
     ASSERT_TRUE(midiHit.has_value());
-    EXPECT_EQ(midiHit->kind, 5);
+    EXPECT_EQ(midiHit->kind, desktop::TimelineItemKind::midiClip);
     EXPECT_EQ(midiHit->midiClipId, midi);
     const auto row = area->instrumentTrackRowAt({ canvas.getX() + 10, midiY });
     ASSERT_TRUE(row.has_value());

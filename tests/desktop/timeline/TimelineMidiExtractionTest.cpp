@@ -37,7 +37,7 @@ TEST_F(TimelineMidiExtractionTest, ThreeClipsRunOneAfterAnotherEachItsOwnStep)
     ASSERT_EQ(area->getSelectedTimelineItems().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(area->getSelectedTimelineItems()[i].kind, 5);
+        EXPECT_EQ(area->getSelectedTimelineItems()[i].kind, desktop::TimelineItemKind::midiClip);
         EXPECT_EQ(area->getSelectedTimelineItems()[i].midiClipId, made[i]);
     }
     EXPECT_EQ(area->getSelectedTimelineItem().midiClipId, made.back()) << "the last one is primary";

@@ -104,8 +104,8 @@ TEST_F(TimelineRulerTest, PlusOpensTheAddMenuWhoseRowsAddTracks)
         EXPECT_FALSE(items[i].swatch);
     }
     const auto placement = TimelineRuler::addMenuPlacement();
-    EXPECT_EQ(placement.verticalPlacement, 0);
-    EXPECT_EQ(placement.horizontalAlignment, 0);
+    EXPECT_EQ(placement.verticalPlacement, ui::DropdownPlacementOptions::belowUnlessOnlyAboveFits);
+    EXPECT_EQ(placement.horizontalAlignment, ui::DropdownPlacementOptions::leftEdgesAligned);
     EXPECT_EQ(placement.fixedWidth, 0);
     EXPECT_EQ(placement.minWidth, 148);
     EXPECT_EQ(placement.maxWidth, 200);

@@ -125,7 +125,7 @@ protected:
     Item midiItem(std::uint64_t id)
     {
         Item item;
-        item.kind = 5;
+        item.kind = desktop::TimelineItemKind::midiClip;
         item.midiClipId = id;
         if (const auto* clip = arrangement().findMidiClip(id))
             item.startTick = clip->timelineStartTick;
@@ -247,7 +247,7 @@ TEST_F(TimelineTrackAreaClipGesturesTest, APatternInstanceTrimsToTheMinimumAndOn
     announce();
     area->rebuildRows();
     Item oneInstance;
-    oneInstance.kind = 2;
+    oneInstance.kind = desktop::TimelineItemKind::patternInstance;
     oneInstance.sequenceBlockId = oneBlock;
     oneInstance.sourcePatternId = one;
     oneInstance.startTick = 1536;
@@ -413,7 +413,7 @@ TEST_F(TimelineTrackAreaClipGesturesTest, DrawSnapsToTheGridAndKeepsOneEndOnTheA
     ASSERT_EQ(arrangement().getMidiClipCount(), count + 1);
     EXPECT_EQ(steps, std::vector<std::string> { "Draw MIDI clip on MIDI TRACK " + std::to_string(track) });
     const auto& selected = area->getSelectedTimelineItem();
-    ASSERT_EQ(selected.kind, 5);
+    ASSERT_EQ(selected.kind, desktop::TimelineItemKind::midiClip);
     EXPECT_EQ(arrangement().findMidiClip(selected.midiClipId)->timelineStartTick, 384);
     EXPECT_EQ(arrangement().findMidiClip(selected.midiClipId)->timelineLengthTicks, 120);
     EXPECT_EQ(openGestures, 0);
@@ -449,16 +449,16 @@ TEST_F(TimelineTrackAreaClipGesturesTest, ListenStartsInsideThePressedItemAndSto
     // is the block's start.
     auto request = area->listenRequestForItem(audioItem(clip), static_cast<float>(audioRect.getRight() + 40));
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->kind, 2);
+    EXPECT_EQ(request->kind, desktop::TimelineListenRequest::audioClip);
     EXPECT_EQ(request->startTick, 383);
     request = area->listenRequestForItem(blockItem(), static_cast<float>(area->canvasBounds().getX() - 50));
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->kind, 1);
+    EXPECT_EQ(request->kind, desktop::TimelineListenRequest::padClips);
     EXPECT_EQ(request->startTick, 0);
     EXPECT_EQ(request->padClipIds.size(), 2u);
     request = area->listenRequestForItem(midiItem(midi), static_cast<float>(area->canvasBounds().getX() + 800));
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->kind, 3);
+    EXPECT_EQ(request->kind, desktop::TimelineListenRequest::midiClip);
     EXPECT_EQ(request->midiClipId, midi);
     EXPECT_EQ(request->startTick, 800);
     std::vector<std::uint64_t> ids;
@@ -472,12 +472,12 @@ TEST_F(TimelineTrackAreaClipGesturesTest, ListenStartsInsideThePressedItemAndSto
     area->editToolChanged();
     drag(point(audioRect.getX() + 100, audioRect.getCentreY()), point(audioRect.getX() + 200, audioRect.getCentreY()));
     ASSERT_EQ(listens.size(), 1u);
-    EXPECT_EQ(listens[0].kind, 2);
+    EXPECT_EQ(listens[0].kind, desktop::TimelineListenRequest::audioClip);
     EXPECT_EQ(listens[0].audioClipId, clip);
     EXPECT_EQ(listens[0].startTick, 100);
     EXPECT_EQ(listenStops, 1);
     ASSERT_EQ(area->getSelectedTimelineItems().size(), 1u);
-    EXPECT_EQ(area->getSelectedTimelineItems()[0].kind, 1);
+    EXPECT_EQ(area->getSelectedTimelineItems()[0].kind, desktop::TimelineItemKind::sequenceBlock);
 }
 
 TEST_F(TimelineTrackAreaClipGesturesTest, BendAnchorsOnTheNearerGridLineInsideTheClip)

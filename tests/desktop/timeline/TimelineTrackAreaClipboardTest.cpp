@@ -46,7 +46,7 @@ protected:
     Item midiItem(std::uint64_t id) const
     {
         Item item;
-        item.kind = 5;
+        item.kind = desktop::TimelineItemKind::midiClip;
         item.midiClipId = id;
         return item;
     }
@@ -115,7 +115,7 @@ TEST_F(TimelineTrackAreaClipboardTest, ABlockCopiedWithOneOfItsPadClipsCopiesThe
     EXPECT_EQ(arrangement().getSequenceBlockCount(), 3);
     EXPECT_EQ(arrangement().getPadClipCount(), 3 * padClips) << "each paste copied the block with its clips, once";
     ASSERT_EQ(area->getSelectedTimelineItems().size(), 1u);
-    EXPECT_EQ(area->getSelectedTimelineItem().kind, 1);
+    EXPECT_EQ(area->getSelectedTimelineItem().kind, desktop::TimelineItemKind::sequenceBlock);
     EXPECT_EQ(openGestures, 0);
 }
 
@@ -127,7 +127,7 @@ TEST_F(TimelineTrackAreaClipboardTest, APastedPadClipIsIndependentOfItsPattern)
     playheadAt(768);
     ASSERT_TRUE(area->pasteTimelineClipboardAtPlayhead());
     const auto copy = area->getSelectedTimelineItem();
-    ASSERT_EQ(copy.kind, 3);
+    ASSERT_EQ(copy.kind, desktop::TimelineItemKind::padClip);
     EXPECT_NE(copy.padClipId, padClipId);
     EXPECT_TRUE(arrangement().isPadClipIndependent(copy.padClipId));
     EXPECT_EQ(arrangement().findPadClip(copy.padClipId)->timelineStartTick, 768);
@@ -243,7 +243,7 @@ TEST_F(TimelineTrackAreaClipboardTest, ErasingAPadClipKeepsItsBlockAndDeletingAn
     ASSERT_EQ(arrangement().getPadClipCount(), 4);
     view.tool = desktop::TimelineEditTool::SELECT;
     input->click(at(groupRow, 0));
-    ASSERT_EQ(area->getSelectedTimelineItem().kind, 2);
+    ASSERT_EQ(area->getSelectedTimelineItem().kind, desktop::TimelineItemKind::patternInstance);
     ASSERT_TRUE(area->deleteSelectedTimelineItem());
     EXPECT_EQ(arrangement().getPadClipCount(), 2) << "the slot at 192 stays";
     for (int i = 0; i < arrangement().getPadClipCount(); ++i)
@@ -262,7 +262,7 @@ TEST_F(TimelineTrackAreaClipboardTest, APastedPatternInstanceIsSelectedAsItsPadC
 {
     const auto groupRow = rowIndexOf(TimelineRowType::group);
     input->click(at(groupRow, 0));
-    ASSERT_EQ(area->getSelectedTimelineItem().kind, 2);
+    ASSERT_EQ(area->getSelectedTimelineItem().kind, desktop::TimelineItemKind::patternInstance);
     ASSERT_TRUE(area->copySelectedTimelineItem());
     playheadAt(768);
     ASSERT_TRUE(area->pasteTimelineClipboardAtPlayhead());
@@ -270,7 +270,7 @@ TEST_F(TimelineTrackAreaClipboardTest, APastedPatternInstanceIsSelectedAsItsPadC
     const auto copies = area->getSelectedTimelineItems();
     ASSERT_EQ(copies.size(), 2u);
     for (const auto& item : copies)
-        EXPECT_EQ(item.kind, 3);
+        EXPECT_EQ(item.kind, desktop::TimelineItemKind::padClip);
 
     // A drag on a copy moves the copies, not the originals.
     area->toggleGroup(area->getRows()[groupRow].groupId);

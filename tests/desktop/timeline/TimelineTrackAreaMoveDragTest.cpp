@@ -104,7 +104,7 @@ TEST_F(TimelineTrackAreaMoveDragTest, WithAPadClipGrabbedAudioClipsMoveInTimeOnl
     const auto secondAudio = rowIndexOf(TimelineRowType::audioTrack, 1);
     const auto grabbed = area->arrangementItemAt(at(padRow, 0).roundToInt());
     ASSERT_TRUE(grabbed.has_value());
-    ASSERT_EQ(grabbed->kind, 3);
+    ASSERT_EQ(grabbed->kind, desktop::TimelineItemKind::padClip);
     const auto padClipId = grabbed->padClipId;
     area->setTimelineSelection({ padItem(padClipId), audioItem(clip) }, padItem(padClipId));
     drag(at(padRow, 0), at(secondAudio, 0, 4 + 88));

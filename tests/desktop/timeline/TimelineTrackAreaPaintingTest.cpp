@@ -84,7 +84,7 @@ struct TimelineTrackAreaPaintProbe
     void moveAudioClip(std::uint64_t clipId, int laneIndex, int laneDelta)
     {
         TimelineMoveGesture::Item moved;
-        moved.item.kind = 4;
+        moved.item.kind = desktop::TimelineItemKind::audioClip;
         moved.item.audioClipId = clipId;
         moved.laneIndex = laneIndex;
         area.startGesture(std::make_unique<TimelineMoveGesture>(area, TimelineMoveGesture::Preview { { moved }, 0, laneDelta },

@@ -60,7 +60,7 @@ TEST_F(TimelineTrackAreaSelectionTest, TogglingMakesTheAddedItemPrimaryAndTheLas
     selectionNotifications = 0;
     area->toggleTimelineItemSelection(audioItem(a));
     EXPECT_TRUE(area->getSelectedTimelineItems().empty());
-    EXPECT_EQ(area->getSelectedTimelineItem().kind, 0);
+    EXPECT_EQ(area->getSelectedTimelineItem().kind, desktop::TimelineItemKind::none);
     EXPECT_EQ(selectionNotifications, 1);
     area->toggleTimelineItemSelection(Item {});
     EXPECT_EQ(selectionNotifications, 1) << "an empty item does nothing";
@@ -79,7 +79,7 @@ TEST_F(TimelineTrackAreaSelectionTest, ABoxOverACollapsedGroupFindsThePatternIns
     found = area->timelineItemsIntersecting(pads);
     ASSERT_EQ(found.size(), 2u);
     for (const auto& item : found)
-        EXPECT_EQ(item.kind, 3);
+        EXPECT_EQ(item.kind, desktop::TimelineItemKind::padClip);
     EXPECT_TRUE(area->timelineItemsIntersecting(juce::Rectangle<int>(300, 100, 0, 30)).empty()) << "no width";
 }
 
@@ -90,7 +90,7 @@ TEST_F(TimelineTrackAreaSelectionTest, APatternInstanceWhoseBlockIsGoneHasNoBoun
     announce();
     EXPECT_FALSE(area->selectedItemBounds(instanceItem()).has_value());
     for (const auto& item : area->timelineItemsIntersecting(area->canvasBounds()))
-        EXPECT_NE(item.kind, 2);
+        EXPECT_NE(item.kind, desktop::TimelineItemKind::patternInstance);
 }
 
 TEST_F(TimelineTrackAreaSelectionTest, AShiftBoxKeepsTheOldItemsFirstInTheirOrder)

@@ -232,7 +232,7 @@ TEST_F(DesktopPadUndoRecorderTest, AGestureIsNamedAfterTheSelectedPadUntilAChang
         bool perform() override { return true; }
         bool undo() override { return true; }
     };
-    ASSERT_TRUE(undo.recordAlreadyPerformed(std::make_unique<Unnamed>(), {}, false));
+    ASSERT_TRUE(undo.recordAlreadyPerformed(std::make_unique<Unnamed>(), {}, DesktopUndoRedoService::intoOpenStep));
     recorder.endPadUndoGesture();
     EXPECT_EQ(undo.visibleUndoNames(), std::vector<juce::String> { "Edit waveform for GROUP A PAD 02" });
 

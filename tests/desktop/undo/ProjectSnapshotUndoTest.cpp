@@ -169,7 +169,7 @@ TEST_F(ProjectSnapshotUndoTest, DuringAnUndoABeginIsIgnoredAndAFinishRecordsNoth
                                                   openedDuringUndo =
                                                       Access::projectUndoGesture(impl()).isProjectGestureOpen();
                                               }),
-                                              "Outer", true));
+                                              "Outer", desktop::DesktopUndoRedoService::asNewStep));
     ASSERT_TRUE(controller->canUndoFromEditMenu());
     controller->undoFromEditMenu();
     EXPECT_FALSE(openedDuringUndo);
@@ -179,7 +179,7 @@ TEST_F(ProjectSnapshotUndoTest, DuringAnUndoABeginIsIgnoredAndAFinishRecordsNoth
     undo().clearHistory();
     ASSERT_TRUE(undo().recordAlreadyPerformed(std::make_unique<GestureDuringUndo>(
                                                   [this] { impl().finishProjectSnapshotUndoGesture("Finished"); }),
-                                              "Outer", true));
+                                              "Outer", desktop::DesktopUndoRedoService::asNewStep));
     impl().beginProjectSnapshotUndoGesture("Open");
     controller->undoFromEditMenu();
     EXPECT_FALSE(Access::projectUndoGesture(impl()).isProjectGestureOpen());

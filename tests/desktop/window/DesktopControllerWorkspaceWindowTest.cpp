@@ -19,17 +19,6 @@ namespace
 {
 using namespace nolk::desktop;
 
-// The controller fixture's settings, folders and services, inside a test that owns a display.
-class WorkspaceWindowControllerParts final : public nolk::test::DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::makeController;
-    using DesktopControllerFixture::readBack;
-    using DesktopControllerFixture::settings;
-};
-
 class DesktopControllerWorkspaceWindowTest : public nolk::test::InProcessGuiTest
 {
 protected:
@@ -51,7 +40,7 @@ protected:
     juce::String stored(const char* key) { return parts->readBack()->getValue(key); }
     bool press(const juce::KeyPress& key) { return impl().keyPressed(key); }
 
-    std::unique_ptr<WorkspaceWindowControllerParts> parts = std::make_unique<WorkspaceWindowControllerParts>();
+    std::unique_ptr<nolk::test::DesktopControllerParts> parts = std::make_unique<nolk::test::DesktopControllerParts>();
     double now = 1000.0;
     std::unique_ptr<DesktopPlayerComponent> controller;
 };

@@ -19,14 +19,6 @@ namespace
 using namespace nolk;
 using namespace nolk::desktop;
 
-class PhonePanelControllerParts final : public test::DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::makeController;
-};
-
 class PhonePanelAndPadModalControllerTest : public test::InProcessGuiTest
 {
 protected:
@@ -61,7 +53,7 @@ protected:
 
     test::TemporaryFolder environmentRoot;
     test::IsolatedEnvironment environment { environmentRoot };
-    std::unique_ptr<PhonePanelControllerParts> parts = std::make_unique<PhonePanelControllerParts>();
+    std::unique_ptr<test::DesktopControllerParts> parts = std::make_unique<test::DesktopControllerParts>();
     test::TestWindow window { { 0, 0, 1280, 720 } };
     std::unique_ptr<DesktopPlayerComponent> controller;
 };

@@ -177,8 +177,7 @@ TEST(McpAudioClipSilenceEndToEndTest, AnAgentsSilenceRemovalIsOneUndoableStepAnd
     ASSERT_TRUE(historyShowsRows(app, 2, "mcp-silence-history.png"));
 
     // One Ctrl+Z gives the one clip back; Edit > Redo the two.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-                && app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(clipCountIs(session, 1)) << "Ctrl+Z did not bring the one clip back";
     {
         auto [editMenu, editRows] = menus.openMenu(1, 14);

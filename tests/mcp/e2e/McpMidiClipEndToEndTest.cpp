@@ -129,8 +129,7 @@ TEST(McpMidiClipEndToEndTest, AnAgentsClipNotesAndMuteAreUndoableStepsShownAndSa
     ASSERT_TRUE(historyShowsRows(app, 6, "mcp-midi-clip-history.png"));
 
     // One Ctrl+Z unmutes the clip, and the timeline draws it as before.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-                && app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     const auto clipMuted = [&](bool expected) {
         return session.pollUntil("nolk_get_project_state", [&](const juce::var& state) {
             if (const auto* clips = state["midiClips"].getArray())

@@ -179,8 +179,7 @@ TEST(McpMixerInsertEndToEndTest, AnAgentsInsertAndMixerEditsAreUndoableStepsThat
     ASSERT_TRUE(historyShowsRows(app, 5, "mcp-mixer-history.png"));
 
     // One Ctrl+Z brings the reverb back with its mix; the pad keeps its level.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto chain = masterChain(session);

@@ -151,8 +151,7 @@ TEST(McpPadSampleEndToEndTest, AnAgentsTruncateJobIsOneUndoableStepAndItsChopIsS
     ASSERT_TRUE(historyShowsRows(app, 3, "mcp-pad-history.png"));
 
     // One Ctrl+Z gives the old length back; Edit > Redo the truncated one.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(waitUntil([&] { return lengthOfA1() == fourSeconds; }, 60s)) << "Ctrl+Z kept the truncate";
     {
         auto [editMenu, editRows] = menus.openMenu(1, 14);

@@ -110,10 +110,7 @@ TEST(McpPadSourceEndToEndTest, AnAgentLoadsAudioAndAScannedInstrumentOntoPadsAsU
 
     // A real click on A1 opens its editor: "PAD 01 - Floor Tom", SOURCE "Audio Sample" in the
     // accent colour.
-    const auto pads = app.padsPageLayout();
-    const auto gap = pads.padGrid.getWidth() >= 260 ? 8 : 6;
-    const auto firstCell =
-        nolk::ui::calculatePadGridCellBounds(pads.padGrid.withZeroOrigin(), gap, false)[0] + pads.padGrid.getPosition();
+    const auto firstCell = app.padGridCells()[0];
     ASSERT_TRUE(app.click(firstCell.getCentre()));
     juce::Image editorShot;
     EXPECT_TRUE(waitUntil(
@@ -184,8 +181,7 @@ TEST(McpPadSourceEndToEndTest, AnAgentLoadsAudioAndAScannedInstrumentOntoPadsAsU
     };
 
     // Ctrl+Z empties A2 again.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(waitUntil([&] { return ! a2HasInstrument(); }, 60s)) << "Ctrl+Z left Test Synth on A2";
 
     // Edit > Redo puts it back.

@@ -109,8 +109,7 @@ TEST(McpPatternStepSongEndToEndTest, AnAgentsStepsAndSongClipsAreUndoableStepsAn
     ASSERT_TRUE(historyShowsRows(app, 6, "mcp-history-pattern-and-steps.png"));
 
     const auto pressInMainWindow = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-               && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
     const auto stepsOfA1Become = [&](const char* steps) {
         return session.pollUntil("nolk_get_pattern", object({ { "patternId", patternId } }),

@@ -95,8 +95,7 @@ TEST(McpPluginScanMidiMappingEndToEndTest, ScanFolderConsentMappingStepsAndAPres
                > cardOnScreen.getWidth() * cardOnScreen.getHeight() / 4;
     };
     ASSERT_TRUE(waitUntil(cardShown, 60s)) << "no \"Allow AI agent?\" card";
-    juce::Thread::sleep(300);
-    app.screenshot("mcp-scan-folder-consent.png");
+    saveTestArtifact(app.settledCapture(cardOnScreen), "mcp-scan-folder-consent.png");
     // ALLOW, clicked again only while the card still shows.
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -126,8 +125,7 @@ TEST(McpPluginScanMidiMappingEndToEndTest, ScanFolderConsentMappingStepsAndAPres
     const auto mappingCount = [](std::size_t count) {
         return [count](const juce::var& list) { return static_cast<std::size_t>(list["mappings"].size()) == count; };
     };
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(session.pollUntil("nolk_list_midi_mappings", mappingCount(0))) << "Ctrl+Z kept the mapping";
     {
         auto [editMenu, editRows] = menus.openMenu(1, 14);
@@ -150,17 +148,11 @@ TEST(McpPluginScanMidiMappingEndToEndTest, ScanFolderConsentMappingStepsAndAPres
                                                          { "parameterId", "mix.levelDecibels" } }));
 
     const SettingsDialogOnScreen dialog(content);
-    const auto panelShown = [&] {
-        return app.capture().getPixelAt(dialog.panel.getX() + 40, dialog.panel.getBottom() - 4).getARGB()
-               == 0xFF10161Au;
-    };
-    ASSERT_TRUE(app.click(dialog.gear));
-    ASSERT_TRUE(waitUntil(panelShown, 60s)) << "no settings dialog";
-    ASSERT_TRUE(app.click(dialog.tab(3).getCentre()));
+    ASSERT_TRUE(dialog.open(app)) << "no settings dialog";
+    ASSERT_TRUE(dialog.showPage(app, 3)) << "no MIDI page";
     const auto page = dialog.pageArea;
     const Box presetChoice(page.getX(), page.getY() + 110, (page.getWidth() - 20) / 3, 60);
-    juce::Thread::sleep(500);
-    const auto menuClosed = app.capture();
+    const auto menuClosed = app.settledCapture(dialog.panel);
     std::vector<Box> rows;
     juce::Image menuOpen;
     EXPECT_TRUE(waitUntil(

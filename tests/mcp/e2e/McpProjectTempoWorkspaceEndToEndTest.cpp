@@ -100,8 +100,7 @@ TEST(McpProjectTempoWorkspaceEndToEndTest, AnAgentsLoadAndTempoAreUndoableStepsA
 
     // Ctrl+Z takes back the tempo, then the load.
     const auto pressInMainWindow = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-               && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
     ASSERT_TRUE(pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(session.pollUntil("nolk_get_project_state", [](const juce::var& s) {

@@ -81,8 +81,7 @@ TEST(McpRenderQuitEndToEndTest, CtrlQWhileAnAgentRendersEndsTheApplicationAtOnce
     bool quitInTime = false;
     if (rendering && ! answered)
     {
-        EXPECT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-                    && app.xdotool({ "key", "ctrl+q" }));
+        EXPECT_TRUE(app.pressInMainWindow("ctrl+q"));
         // Rendered to its end, the song would hold the quit for far longer.
         quitInTime = app.waitForExit(10s) == std::optional<int> { 0 };
     }

@@ -252,8 +252,7 @@ TEST(McpRenderStemBounceEndToEndTest, BounceSplitStemsAndRenderReachTheSongAndTh
     ASSERT_TRUE(historyShowsRows(app, 2, "mcp-bounce-history.png"));
 
     // One Ctrl+Z takes the track away and unmutes the clips; Edit > Redo brings both back.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-                && app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(session.pollUntil("nolk_get_project_state", [&](const juce::var& state) {
         return state["audioTracks"].size() == 1 && sourcesMuted(state, highClip, lowClip, false);
     })) << "Ctrl+Z did not take the bounce back";

@@ -135,8 +135,7 @@ TEST(McpTimelineTracksEndToEndTest, DroppedFilesAreOneStepAndAnInstrumentTrackPl
     ASSERT_TRUE(history.close());
 
     // One Ctrl+Z takes all three tracks back; Edit > Redo brings them again.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-                && app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(session.pollUntil("nolk_get_project_state", [](const juce::var& s) { return trackCount(s) == 0; }))
         << "Ctrl+Z did not take the three tracks back";
     EXPECT_TRUE(waitUntil([&] { return changedPixels(before, app.capture().getClippedImage(timelineBody),

@@ -3,6 +3,8 @@
 // A piano roll laid out so that one pixel is one tick (FIT over 768 ticks in a 838 px widget)
 // and ten rows show (notes 59..68), with every callback recorded in order. `onAddNote` behaves
 // like an owner: it appends the note and hands the list back.
+#include "tests/support/DirectMouseEvent.h"
+
 #include "ui/sequencer/PianoRollComponent.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -13,14 +15,6 @@
 
 namespace nolk::test
 {
-
-inline juce::MouseEvent mouseEventOn(juce::Component& component, juce::Point<int> position, juce::Point<int> down,
-                                     juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f, 0.0f,
-                            0.0f, 0.0f, 0.0f, &component, &component, now, down.toFloat(), now, 1, position != down);
-}
 
 // Records the areas its component asks to repaint.
 class RepaintRecorder final : public juce::CachedComponentImage
