@@ -189,6 +189,12 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
 // How the eight-wide loop reads a source's two taps for eight frames.
 enum class ResampleReads
 {
+    // A forward step within a seventh of a sample of one (44.1 kHz material on a 48 kHz device,
+    // a semitone either way): frame d of eight reads index base + d or one short of it
+    // (nearBelow, steps of at most one) or one past it (nearAbove), so each tap is a blend of
+    // two windows of eight, without a permutation.
+    nearBelow,
+    nearAbove,
     // A step of at most one sample: eight frames lie within eight samples, and their next
     // neighbours within the eight after the first, so both taps are picked out of a window of
     // eight and the same window a sample on.
@@ -200,10 +206,15 @@ enum class ResampleReads
     gathered
 };
 
-// By the step the wide loops add from frame to frame.
-ResampleReads readsFor(ResampledStep step) noexcept
+// By the step the wide loops add from frame to frame, and the direction.
+ResampleReads readsFor(ResampledStep step, bool reverse) noexcept
 {
     constexpr std::uint64_t oneSample = std::uint64_t { 1 } << 32;
+    // Seven steps from any start then move six to eight samples on, so no frame of a group
+    // lies further than one sample from base + d.
+    const std::uint64_t sevenSteps = 7 * step.roundedUp();
+    if (! reverse && sevenSteps >= 6 * oneSample && sevenSteps <= 8 * oneSample)
+        return step.roundedUp() <= oneSample ? ResampleReads::nearBelow : ResampleReads::nearAbove;
     if (step.roundedUp() <= oneSample)
         return ResampleReads::oneWindow;
     if (step.roundedUp() <= 2 * oneSample)
@@ -271,9 +282,15 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
     const __m256i seven = _mm256_set1_epi32(7);
     __m256 sourcePeaks[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
     const __m256 gains[2] = { _mm256_set1_ps(outputs.gains[0]), _mm256_set1_ps(outputs.gains[1]) };
-    // The windows read from the first frame's index (oneWindow) or the fifth's (twoWindows) up
-    // to this far on.
-    constexpr int windowReach = reads == ResampleReads::oneWindow ? 9 : 8;
+    // The windows read from the first frame's index (the fifth's for twoWindows) up to this far
+    // on; nearBelow reads one sample before it too.
+    constexpr int windowReach = reads == ResampleReads::nearAbove ? 10
+                                : reads == ResampleReads::twoWindows ? 8
+                                                                     : 9;
+    static_assert((reads != ResampleReads::nearBelow && reads != ResampleReads::nearAbove) || ! Shape::reverse,
+                  "the near reads go forward");
+    // Which frames of a group read index base + d, not one sample off it.
+    const __m256i frameOffsets = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Held here, so that the loop need not load them again after each store.
     const std::array<ResampledSource, 2> sources = run.sources;
     const std::array<float*, 2> destinations = outputs.destinations;
@@ -302,7 +319,7 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
         remainder = sum & 0xffffffffu;
         const int firstBase = resampledIndex(phase);
         const int secondBase = resampledIndex(phase + 4 * step);
-        const int windowBase = reads == ResampleReads::oneWindow ? firstBase : secondBase;
+        const int windowBase = reads == ResampleReads::twoWindows ? secondBase : firstBase;
         if (reads != ResampleReads::gathered && windowBase + windowReach > run.readableFrames)
             break;
         const __m256i biasedLow = _mm256_set1_epi32(
@@ -316,11 +333,14 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
         // Lane d of a window holds index base + d (lane 7 - d reversed): the first frame's
         // index for the one window, the first's and the fifth's for the halves of two.
         const __m256i offset =
-            reads == ResampleReads::oneWindow ? pastFirst : _mm256_sub_epi32(pastFirst, _mm256_shuffle_epi32(pastFirst, 0));
+            reads == ResampleReads::twoWindows ? _mm256_sub_epi32(pastFirst, _mm256_shuffle_epi32(pastFirst, 0)) : pastFirst;
         const __m256i currentLane = Shape::reverse ? _mm256_sub_epi32(seven, offset) : offset;
-        const __m256i nextLane = reads == ResampleReads::oneWindow ? currentLane
-                                 : Shape::reverse                  ? _mm256_sub_epi32(currentLane, one)
-                                                                   : _mm256_add_epi32(offset, one);
+        const __m256i nextLane = reads != ResampleReads::twoWindows ? currentLane
+                                 : Shape::reverse                   ? _mm256_sub_epi32(currentLane, one)
+                                                                    : _mm256_add_epi32(offset, one);
+        const __m256 onBase = _mm256_castsi256_ps(_mm256_cmpeq_epi32(pastFirst, frameOffsets));
+        // The first samples have none before them: a group reading from index 0 permutes.
+        const bool blends = reads == ResampleReads::nearAbove || (reads == ResampleReads::nearBelow && firstBase > 0);
 
         __m256 values[Shape::sources];
         for (int source = 0; source < Shape::sources; ++source)
@@ -328,7 +348,24 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
             const auto& reading = sources[static_cast<std::size_t>(source)];
             __m256 current;
             __m256 next;
-            if constexpr (reads == ResampleReads::oneWindow)
+            if (blends)
+            {
+                const __m256 at = resampledWindow<Shape>(reading, run.tapScale, firstBase);
+                const __m256 after = resampledWindow<Shape>(reading, run.tapScale, firstBase + 1);
+                if constexpr (reads == ResampleReads::nearBelow)
+                {
+                    const __m256 before = resampledWindow<Shape>(reading, run.tapScale, firstBase - 1);
+                    current = _mm256_blendv_ps(before, at, onBase);
+                    next = _mm256_blendv_ps(at, after, onBase);
+                }
+                else
+                {
+                    const __m256 afterNext = resampledWindow<Shape>(reading, run.tapScale, firstBase + 2);
+                    current = _mm256_blendv_ps(after, at, onBase);
+                    next = _mm256_blendv_ps(afterNext, after, onBase);
+                }
+            }
+            else if constexpr (reads == ResampleReads::oneWindow || reads == ResampleReads::nearBelow)
             {
                 current = _mm256_permutevar8x32_ps(resampledWindow<Shape>(reading, run.tapScale, firstBase), currentLane);
                 next = _mm256_permutevar8x32_ps(resampledWindow<Shape>(reading, run.tapScale, firstBase + 1), nextLane);
@@ -406,12 +443,20 @@ std::array<float, 2> addResampledReturningPeaks(const ResampledRun& run, const R
     if (! resampleRunsEightWide)
         return addResampledReturningPeaksFourWide(run, outputs);
     std::array<float, 2> peaks {};
-    const auto reads = readsFor(run.step);
+    const auto reads = readsFor(run.step, run.reverse);
     const auto wide = [&](int from, int count) {
         return visitResampleShape(run, outputs, [&](auto shape) {
             using Shape = decltype(shape);
             switch (reads)
             {
+                case ResampleReads::nearBelow:
+                    if constexpr (! Shape::reverse)
+                        return addResampledEightWide<Shape, ResampleReads::nearBelow>(run, outputs, from, count, peaks);
+                    [[fallthrough]];
+                case ResampleReads::nearAbove:
+                    if constexpr (! Shape::reverse)
+                        return addResampledEightWide<Shape, ResampleReads::nearAbove>(run, outputs, from, count, peaks);
+                    [[fallthrough]];
                 case ResampleReads::oneWindow:
                     return addResampledEightWide<Shape, ResampleReads::oneWindow>(run, outputs, from, count, peaks);
                 case ResampleReads::twoWindows:

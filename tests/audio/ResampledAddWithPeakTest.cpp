@@ -27,8 +27,11 @@ ResampledStep stepOf(double increment)
 }
 
 // Steps below one sample (a 44.1 kHz sample on a 48 kHz device, pitched down), exactly one
-// from a fractional position, just below two, and above (pitched up).
-constexpr double steps[] = { 0.37, 44100.0 / 48000.0, 1.0 - 0x1p-40, 1.0, 1.5, 2.0 - 0x1p-33, 2.0, 3.7 };
+// from a fractional position, just above (a 48 kHz sample on a 44.1 kHz device), either side of
+// a seventh of a sample from one, just below two, and above (pitched up).
+constexpr double steps[] = { 0.37,         6.0 / 7.0 - 0x1p-30, 6.0 / 7.0 + 0x1p-30, 44100.0 / 48000.0, 1.0 - 0x1p-40,
+                             1.0,          48000.0 / 44100.0,   8.0 / 7.0 - 0x1p-30, 8.0 / 7.0 + 0x1p-30, 1.5,
+                             2.0 - 0x1p-33, 2.0,                3.7 };
 
 struct RunShape
 {
