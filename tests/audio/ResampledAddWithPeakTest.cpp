@@ -1,7 +1,7 @@
 // The block-wise resampling loop of the voices: four frames at a time, eight (where the
 // processor offers it) and one at a time give the same samples and peaks, bit for bit, for
-// every shape of run (and the same samples without measuring peaks), and a voice reading a sweep at another rate plays what an exact linear
-// interpolation of it gives.
+// every shape of run (and the same samples without measuring peaks), and a voice reading a
+// sweep at another rate plays what an exact linear interpolation of it gives.
 #include "tests/audio/PadVoiceTestHelpers.h"
 
 #include "audio/engine/ResampledAddWithPeak.h"
