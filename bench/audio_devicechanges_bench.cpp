@@ -5,12 +5,20 @@
 // time is the call's; the longest is reported as "longestMs". The client library's waits (the
 // open, the activation, the connections, the close) run on the connection's worker, so neither
 // call waits for the server.
+//
+// The same for ALSA's default device routed to a desktop sound server of the bench's own (through
+// the server's ALSA plug-in): a recovery after the server was killed and started again, and the
+// longest look the ALSA type takes (on the message thread, by its timer) while it waits for the
+// server to come back. The framework's ALSA device opens on the calling thread and waits there
+// for its first block.
 
 #include "audio/devices/JackDeviceType.h"
 #include "audio/devices/JackServerConnection.h"
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 #include "audio/devices/SystemAudioDeviceManager.h"
+#include "audio/devices/WatchedAlsaDeviceType.h"
 #include "tests/desktop/JackTestServer.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestProcesses.h"
 
@@ -18,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace
 {
@@ -40,42 +49,35 @@ public:
     std::atomic<int> blocks { 0 };
 };
 
-struct JackRig
+double millisecondsSince(Clock::time_point start)
 {
-    JackRig()
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A device manager and its coordinator on whatever device the system offers first, playing into a
+// callback that counts its blocks.
+struct DeviceRig
+{
+    // `serverProblem`: why the server the rig is for does not run; none when it runs.
+    explicit DeviceRig(std::string serverProblem) : problem(std::move(serverProblem))
     {
         juce::PropertiesFile::Options options;
         options.applicationName = "Device Changes Bench";
         options.filenameSuffix = "settings";
         options.folderName = folder.file("settings").getFullPathName();
         properties.setStorageParameters(options);
-        if (!server.isRunning())
-        {
-            problem = server.problem();
+        if (!problem.empty())
             return;
-        }
         problem = coordinator.initialiseAudioDevice(0, 2, true).toStdString();
         if (problem.empty() && !coordinator.settings().deviceRuns())
             problem = "no device runs";
         deviceManager.addAudioCallback(&callback);
     }
 
-    ~JackRig()
+    ~DeviceRig()
     {
         deviceManager.removeAudioCallback(&callback);
         deviceManager.closeAudioDevice();
-    }
-
-    // As the type's timer does while the message loop runs: looks until the connection is ready.
-    bool pollUntilConnected()
-    {
-        auto* type = dynamic_cast<nolk::audio::JackDeviceType*>(deviceManager.getAvailableDeviceTypes()[0]);
-        return type != nullptr && nolk::test::waitUntil(
-                                      [&] {
-                                          type->poll();
-                                          return nolk::audio::JackServerConnection::ready() != nullptr;
-                                      },
-                                      60s);
     }
 
     bool plays()
@@ -84,9 +86,21 @@ struct JackRig
         return nolk::test::waitUntil([&] { return callback.blocks.load() > before + 4; }, 30s);
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    nolk::test::JackTestServer server { 64 };
-    nolk::test::ScopedEnvironmentVariable serverName { "JACK_DEFAULT_SERVER", server.name() };
+    // One recovery from the stored settings as the iteration's time (and `longest` kept); false,
+    // with the benchmark skipped, when it failed or the device does not play after it.
+    bool timedRecovery(benchmark::State& state, double& longest)
+    {
+        const auto start = Clock::now();
+        const auto error = coordinator.recoverFromStoredSettings("bench", true);
+        const double took = millisecondsSince(start);
+        state.SetIterationTime(took / 1000.0);
+        longest = std::max(longest, took);
+        if (error.isEmpty() && plays())
+            return true;
+        state.SkipWithError(error.isNotEmpty() ? error.toRawUTF8() : "the recovered device does not play");
+        return false;
+    }
+
     nolk::test::TemporaryFolder folder;
     juce::ApplicationProperties properties;
     nolk::audio::SystemAudioDeviceManager deviceManager;
@@ -95,17 +109,76 @@ struct JackRig
     std::string problem;
 };
 
-double millisecondsSince(Clock::time_point start)
+struct JackRig
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+    // As the type's timer does while the message loop runs: looks until the connection is ready.
+    bool pollUntilConnected()
+    {
+        auto* type = dynamic_cast<nolk::audio::JackDeviceType*>(devices.deviceManager.getAvailableDeviceTypes()[0]);
+        return type != nullptr && nolk::test::waitUntil(
+                                      [&] {
+                                          type->poll();
+                                          return nolk::audio::JackServerConnection::ready() != nullptr;
+                                      },
+                                      60s);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    nolk::test::JackTestServer server { 64 };
+    nolk::test::ScopedEnvironmentVariable serverName { "JACK_DEFAULT_SERVER", server.name() };
+    DeviceRig devices { server.isRunning() ? std::string() : server.problem() };
+};
+
+// ALSA's default device through a sound server of the rig's own; no JACK server answers.
+struct SoundServerRig
+{
+    nolk::audio::WatchedAlsaDeviceType* alsaType()
+    {
+        return dynamic_cast<nolk::audio::WatchedAlsaDeviceType*>(devices.deviceManager.getCurrentDeviceTypeObject());
+    }
+
+    // As the type's timer does while the message loop runs: looks until it told twice (its device
+    // stalled, then a device of its names opens again); the longest look in milliseconds.
+    std::optional<double> pollUntilBack()
+    {
+        auto* type = alsaType();
+        double longest = 0.0;
+        int told = 0;
+        const bool back = type != nullptr && nolk::test::waitUntil(
+                                                 [&] {
+                                                     const auto start = Clock::now();
+                                                     told += type->poll() ? 1 : 0;
+                                                     longest = std::max(longest, millisecondsSince(start));
+                                                     return told >= 2;
+                                                 },
+                                                 60s);
+        return back ? std::optional<double>(longest) : std::nullopt;
+    }
+
+    static std::string serverProblem(const nolk::test::PrivateSoundServer& server, bool configured)
+    {
+        if (!server.isRunning())
+            return server.problem();
+        return configured ? std::string() : "the ALSA configuration was not written";
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    nolk::test::TemporaryFolder folder;
+    nolk::test::PrivateSoundServer server;
+    nolk::test::ScopedSoundServerEnvironment soundServer { server };
+    const bool configured = folder.file("alsa.conf").replaceWithText(nolk::test::alsaDefaultToSoundServer);
+    nolk::test::ScopedEnvironmentVariable alsaConfiguration { "ALSA_CONFIG_PATH",
+                                                              folder.file("alsa.conf").getFullPathName().toStdString() };
+    nolk::test::ScopedEnvironmentVariable noJackServer { "JACK_DEFAULT_SERVER", "nolk-bench-no-such-server" };
+    DeviceRig devices { serverProblem(server, configured) };
+};
 
 void reopenOnJackDummy(benchmark::State& state)
 {
     JackRig rig;
-    if (!rig.problem.empty())
+    if (!rig.devices.problem.empty())
     {
-        state.SkipWithError(rig.problem.c_str());
+        state.SkipWithError(rig.devices.problem.c_str());
         return;
     }
     double longest = 0.0;
@@ -113,13 +186,13 @@ void reopenOnJackDummy(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        const auto error = inputsOpen ? rig.coordinator.setInputChannelsActive(false)
-                                      : rig.coordinator.setInputChannelsActiveRange(2);
+        const auto error = inputsOpen ? rig.devices.coordinator.setInputChannelsActive(false)
+                                      : rig.devices.coordinator.setInputChannelsActiveRange(2);
         const double took = millisecondsSince(start);
         state.SetIterationTime(took / 1000.0);
         longest = std::max(longest, took);
         inputsOpen = !inputsOpen;
-        if (error.isNotEmpty() || !rig.plays())
+        if (error.isNotEmpty() || !rig.devices.plays())
         {
             state.SkipWithError(error.isNotEmpty() ? error.toRawUTF8() : "the reopened device does not play");
             return;
@@ -131,9 +204,9 @@ void reopenOnJackDummy(benchmark::State& state)
 void recoveryOnJackDummy(benchmark::State& state)
 {
     JackRig rig;
-    if (!rig.problem.empty())
+    if (!rig.devices.problem.empty())
     {
-        state.SkipWithError(rig.problem.c_str());
+        state.SkipWithError(rig.devices.problem.c_str());
         return;
     }
     double longest = 0.0;
@@ -144,21 +217,45 @@ void recoveryOnJackDummy(benchmark::State& state)
             state.SkipWithError("the server did not come back");
             return;
         }
-        const auto start = Clock::now();
-        const auto error = rig.coordinator.recoverFromStoredSettings("bench", true);
-        const double took = millisecondsSince(start);
-        state.SetIterationTime(took / 1000.0);
-        longest = std::max(longest, took);
-        if (error.isNotEmpty() || !rig.plays())
-        {
-            state.SkipWithError(error.isNotEmpty() ? error.toRawUTF8() : "the recovered device does not play");
+        if (!rig.devices.timedRecovery(state, longest))
             return;
-        }
     }
     state.counters["longestMs"] = longest;
+}
+
+void recoveryOnSoundServer(benchmark::State& state)
+{
+    SoundServerRig rig;
+    if (!rig.devices.problem.empty() || rig.alsaType() == nullptr)
+    {
+        state.SkipWithError(rig.devices.problem.empty() ? "the device is not ALSA's" : rig.devices.problem.c_str());
+        return;
+    }
+    double longest = 0.0;
+    double longestLook = 0.0;
+    for (auto _ : state)
+    {
+        if (!rig.server.kill() || !rig.server.restart())
+        {
+            state.SkipWithError("the sound server did not come back");
+            return;
+        }
+        const auto look = rig.pollUntilBack();
+        if (!look)
+        {
+            state.SkipWithError("the ALSA type never told that its device opens again");
+            return;
+        }
+        longestLook = std::max(longestLook, *look);
+        if (!rig.devices.timedRecovery(state, longest))
+            return;
+    }
+    state.counters["longestMs"] = longest;
+    state.counters["longestLookMs"] = longestLook;
 }
 
 } // namespace
 
 BENCHMARK(reopenOnJackDummy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 BENCHMARK(recoveryOnJackDummy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(recoveryOnSoundServer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -19,7 +19,7 @@ bool bindJackClientLibrary(SharedLibrarySymbols& symbols, JackClientLibrary& fun
            && NOLK_BIND_JACK(port_get_buffer) && NOLK_BIND_JACK(port_get_latency_range)
            && NOLK_BIND_JACK(set_process_callback) && NOLK_BIND_JACK(set_xrun_callback)
            && NOLK_BIND_JACK(set_buffer_size_callback) && NOLK_BIND_JACK(set_sample_rate_callback)
-           && NOLK_BIND_JACK(on_info_shutdown)
+           && NOLK_BIND_JACK(on_info_shutdown) && NOLK_BIND_JACK(on_shutdown)
            && NOLK_BIND_JACK(set_error_function) && NOLK_BIND_JACK(set_thread_creator);
 #undef NOLK_BIND_JACK
 }

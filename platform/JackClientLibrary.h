@@ -37,6 +37,7 @@ struct JackClientLibrary
     decltype(&::jack_set_buffer_size_callback) set_buffer_size_callback {};
     decltype(&::jack_set_sample_rate_callback) set_sample_rate_callback {};
     decltype(&::jack_on_info_shutdown) on_info_shutdown {};
+    decltype(&::jack_on_shutdown) on_shutdown {};
     decltype(&::jack_set_error_function) set_error_function {};
     decltype(&::jack_set_thread_creator) set_thread_creator {};
 };

@@ -24,6 +24,9 @@ packages=(
     # System-audio capture talks to the desktop sound server through its client library; the
     # tests run a private sound server of their own.
     libpulse-dev pulseaudio
+    # A test plays through PipeWire's JACK service: its daemon, tools and JACK library (kept in
+    # a folder of its own; the system's libjack stays JACK's).
+    pipewire pipewire-bin pipewire-jack
     # fontconfig's default monospaced face, which every text of the desktop UI uses; the
     # screenshots the GUI tests look at are made with it.
     fonts-dejavu-core

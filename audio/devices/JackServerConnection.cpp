@@ -332,7 +332,10 @@ void JackServerConnection::openClient()
     library.set_xrun_callback(opened, xrunCallback, this);
     library.set_buffer_size_callback(opened, bufferSizeCallback, this);
     library.set_sample_rate_callback(opened, sampleRateCallback, this);
+    // JACK's own library tells a server's death to the detailed notice alone when both are set;
+    // PipeWire's (0.3.65, Debian 12's) only ever calls the plain one.
     library.on_info_shutdown(opened, shutdownCallback, this);
+    library.on_shutdown(opened, plainShutdownCallback, this);
     rate.store(static_cast<double>(library.get_sample_rate(opened)));
     period.store(static_cast<int>(library.get_buffer_size(opened)));
     // Setting the callbacks calls them once: that is no change.
@@ -556,6 +559,11 @@ int JackServerConnection::xrunCallback(void* self)
 {
     static_cast<JackServerConnection*>(self)->xrunCount.fetch_add(1, std::memory_order_relaxed);
     return 0;
+}
+
+void JackServerConnection::plainShutdownCallback(void* self)
+{
+    shutdownCallback(JackServerError, nullptr, self);
 }
 
 void JackServerConnection::shutdownCallback(jack_status_t, const char*, void* self)

@@ -149,6 +149,7 @@ private:
     static int sampleRateCallback(jack_nframes_t rate, void* self);
     static int xrunCallback(void* self);
     static void shutdownCallback(jack_status_t code, const char* reason, void* self);
+    static void plainShutdownCallback(void* self);
     // Counts a call into the stream for its lifetime, so that a detach can wait for it.
     template <typename Call>
     void intoStream(Call&& call) noexcept;

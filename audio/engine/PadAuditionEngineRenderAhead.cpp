@@ -25,11 +25,12 @@ bool PadAuditionEngine::audioCommandRequestsLowLatencyBypass(const AudioCommand&
 
 void PadAuditionEngine::setRenderAheadProcessBlockSize(int blockSize)
 {
+    // What was rendered ahead stays: it is the song's next frames at any block size, and a flush
+    // here cost a silent block whenever the size followed a new device period.
     renderAhead.setProcessBlockSize(blockSize, [this] {
         resetAudioPerformanceDiagnostics();
         if (auto* host = externalPluginInsertProcessor())
             host->resetExternalPluginProcessMetrics();
-        requestRenderAheadFlush();
     });
 }
 

@@ -144,6 +144,19 @@ protected:
         return false;
     }
 
+    // Whether the callback's recording holds the samples of the expected one, frame by frame.
+    static ::testing::AssertionResult sameStream(const juce::AudioBuffer<float>& heard,
+                                                 const juce::AudioBuffer<float>& expected)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int frame = 0; frame < heard.getNumSamples(); ++frame)
+                if (heard.getSample(channel, frame) != expected.getSample(channel, frame))
+                    return ::testing::AssertionFailure() << "channel " << channel << ", frame " << frame << ": "
+                                                         << heard.getSample(channel, frame) << " instead of "
+                                                         << expected.getSample(channel, frame);
+        return ::testing::AssertionSuccess();
+    }
+
     float outputPeak() const
     {
         const auto& output = driver->output();

@@ -38,10 +38,7 @@ TEST_F(RenderAheadEngineTest, EngagesWhileAPatternPlaysAndTheCallbackPlaysTheWor
     EXPECT_LE(engine->renderAheadReadyFrames(), 2048 + 512);
 
     EXPECT_GT(expected.getMagnitude(0, expected.getNumSamples()), 0.1f); // the pattern is heard
-    for (int channel = 0; channel < 2; ++channel)
-        for (int frame = 0; frame < heard.getNumSamples(); ++frame)
-            ASSERT_EQ(heard.getSample(channel, frame), expected.getSample(channel, frame))
-                << "channel " << channel << ", frame " << frame;
+    EXPECT_TRUE(sameStream(heard, expected));
 }
 
 // A worker that falls behind (it has not woken yet): the block with nothing ready is rendered
@@ -214,7 +211,10 @@ TEST_F(RenderAheadEngineTest, ATransportStopRendersDirectlyAndKeepsTheFifo)
     EXPECT_GT(readyAfterTheStop, 0);
 }
 
-TEST_F(RenderAheadEngineTest, SettingTheSameBlockSizeAgainResetsNothingAndFlushesNothing)
+// A new worker block size (the device's period changed and the size follows it) resets the
+// figures but keeps what was rendered ahead: it is still the song's next frames. The same size
+// again resets nothing.
+TEST_F(RenderAheadEngineTest, ANewBlockSizeResetsTheFiguresButFlushesNothing)
 {
     startDevice(256, 2048);
     playPattern();
@@ -228,10 +228,37 @@ TEST_F(RenderAheadEngineTest, SettingTheSameBlockSizeAgainResetsNothingAndFlushe
     EXPECT_EQ(Access::diagnostics(*engine).callbackCount.load(), callbacks);
     EXPECT_EQ(Access::renderAheadFlushGeneration(*engine), generation);
 
+    const int ready = engine->renderAheadReadyFrames();
+    ASSERT_GT(ready, 0);
     engine->setRenderAheadProcessBlockSize(1024);
     EXPECT_EQ(Access::diagnostics(*engine).callbackCount.load(), 0u);
-    EXPECT_EQ(Access::renderAheadFlushGeneration(*engine), generation + 1);
+    EXPECT_EQ(Access::renderAheadFlushGeneration(*engine), generation);
     EXPECT_EQ(engine->getRenderAheadProcessBlockSize(), 1024);
+    EXPECT_EQ(engine->renderAheadReadyFrames(), ready);
+}
+
+// The stream across a change of the worker's block size is the one a direct render gives: the
+// callback goes on with the frames rendered ahead at the old size, then with the new size's.
+TEST_F(RenderAheadEngineTest, TheStreamGoesOnWithoutASilentBlockWhenTheBlockSizeChanges)
+{
+    constexpr int blocks = 96;
+    const auto expected = directRecording(blocks * 256, 256, 2048);
+    startDevice(256, 2048);
+    playPattern();
+
+    juce::AudioBuffer<float> heard(2, blocks * 256);
+    driver->setOutputFill(1.0f); // an untouched output would show
+    for (int block = 0; block < blocks; ++block)
+    {
+        if (block == 40)
+            engine->setRenderAheadProcessBlockSize(512);
+        keepAhead();
+        driver->renderBlock(256);
+        for (int channel = 0; channel < 2; ++channel)
+            heard.copyFrom(channel, block * 256, driver->output(), channel, 0, 256);
+    }
+    EXPECT_EQ(underruns(), 0u);
+    EXPECT_TRUE(sameStream(heard, expected));
 }
 
 TEST_F(RenderAheadEngineTest, BlockSizesAreClampedAndZeroOutsideRenderAheadMode)

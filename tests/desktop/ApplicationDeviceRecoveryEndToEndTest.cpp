@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <tuple>
@@ -29,22 +30,36 @@ SeededSong buildSong(const juce::File& scratch)
     return seed.song({ first.wav, second.wav });
 }
 
-// The pitch the probe hears over the next quarter of a second of loud output; 0 when it hears
-// nothing loud within the wait.
+// The pitch the probe hears over the next quarter of a second of steady sound; 0 when it hears
+// nothing steady within the wait. A window that takes in a silence (the end of the 440 Hz clip,
+// a gap of a reopened device) reads lower than the tone (half of 440 Hz is the other clip's
+// pitch), so it is measured again.
 double heardPitch(JackProbeClient& probe)
 {
-    probe.resetPeak();
-    if (!waitUntil([&] { return probe.peak() > 0.05f; }, 60s))
-        return 0.0;
-    const auto from = probe.zeroCrossings();
-    if (!waitUntil([&] { return probe.zeroCrossings().samples - from.samples >= 12000; }, 30s))
-        return 0.0;
-    return probe.crossingFrequencyHz(from, probe.zeroCrossings());
+    constexpr std::int64_t silenceInATone = 32;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        probe.resetPeak();
+        if (!waitUntil([&] { return probe.peak() > 0.05f; }, 60s))
+            return 0.0;
+        // The probe takes the reset at its next block.
+        probe.resetSilence();
+        const int blocks = probe.blocksHeard();
+        if (!waitUntil([&] { return probe.blocksHeard() > blocks + 1; }, 30s))
+            return 0.0;
+        const auto from = probe.zeroCrossings();
+        if (!waitUntil([&] { return probe.zeroCrossings().samples - from.samples >= 12000; }, 30s))
+            return 0.0;
+        const auto pitch = probe.crossingFrequencyHz(from, probe.zeroCrossings());
+        if (pitch > 0.0 && probe.longestSilenceFrames() < silenceInATone)
+            return pitch;
+    }
+    return 0.0;
 }
 
 // Quarter seconds of what the probe hears until one is the 220 Hz clip (at most 20 of them,
-// and none after a silence).
-// The first blocks of a reopened device may carry gaps, which read lower than the tone.
+// and none after a minute without sound).
 std::vector<double> pitchesUntilSecondClip(JackProbeClient& probe)
 {
     std::vector<double> pitches;
@@ -67,7 +82,7 @@ std::string describe(const std::vector<double>& pitches)
 
 // The application notices the server's return by itself (its JACK device type asks every quarter
 // second) and reopens at once, without waiting for the watchdog's next pass. A probe opened as soon
-// as the server is back hears the song again, going on from where it stood.
+// as the server is back hears the song again within 3 s, going on from where it stood.
 TEST(ApplicationDeviceRecoveryEndToEndTest, AfterTheSoundServerIsKilledAndBackTheSongPlaysOnFromWhereItStood)
 {
     ApplicationUnderTest app({ "1280x720x24", true, 256 });
@@ -88,7 +103,10 @@ TEST(ApplicationDeviceRecoveryEndToEndTest, AfterTheSoundServerIsKilledAndBackTh
     for (int attempt = 0; attempt < 3 && !reachedSecondClip; ++attempt)
     {
         ASSERT_TRUE(app.pressInMainWindow("space"));
-        reachedSecondClip = waitUntil([&] { return std::abs(heardPitch(*probe) - 220.0) < 25.0; }, 60s);
+        // Twice in a row: a window over the 440 Hz clip's end and the quiet tail after it can
+        // read as 220 Hz, and a kill there resumes in the gap, silent until bar 3.
+        const auto inSecondClip = [&] { return std::abs(heardPitch(*probe) - 220.0) < 25.0; };
+        reachedSecondClip = waitUntil([&] { return inSecondClip() && inSecondClip(); }, 60s);
     }
     ASSERT_TRUE(reachedSecondClip) << "the song never reached its 220 Hz clip";
     app.screenshot("device-recovery-playing.png");
@@ -107,12 +125,10 @@ TEST(ApplicationDeviceRecoveryEndToEndTest, AfterTheSoundServerIsKilledAndBackTh
     const bool heard = waitUntil([&] { return probe->peak() > 0.05f; }, 30s);
     const auto heardAfter =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - restarted);
-    // How soon is a figure of the machine, not of the behaviour: it counts the probe's own start and
-    // connection too, 0.4 to 1.8 s on a quiet machine and up to 1.1 s beside a CPU stress, but 7 to
-    // 24 s with builds and a stress together. It is printed; the wait above only catches a recovery
-    // that never comes.
+    // The figure counts the probe's own start and connection too (its own client, no tool process).
     std::cout << "[ device recovery ] sound again " << heardAfter.count() << " ms after the server was back\n";
     ASSERT_TRUE(heard) << "silent after the server was back\n" << app.audioDeviceLogLines().joinIntoString("\n");
+    EXPECT_LT(heardAfter, 3000ms) << "sound came back late\n" << app.audioDeviceLogLines().joinIntoString("\n");
 
     const auto pitches = pitchesUntilSecondClip(*probe);
     app.screenshot("device-recovery-resumed.png");

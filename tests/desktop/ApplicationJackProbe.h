@@ -12,18 +12,17 @@
 namespace nolk::test
 {
 
-// "Nolk Studio:out_1" and "out_2" to the probe's two inputs. jack_connect has failed once in a
-// dozen runs right after the application's client started, so each is connected again until the
-// server lists it.
+// "Nolk Studio:out_1" and "out_2" to the probe's two inputs, through the probe's own client: a
+// jack_connect process can take up to 30 s to get its client in on a loaded server. Each is asked
+// again until the server makes it (the outputs may not exist yet).
 inline ::testing::AssertionResult connectApplicationToProbe(const JackTestServer& jack, const JackProbeClient& probe)
 {
     using namespace std::chrono_literals;
     for (int channel = 0; channel < 2; ++channel)
     {
         const juce::String output = "Nolk Studio:out_" + juce::String(channel + 1);
-        const auto input = probe.inputPorts()[channel];
-        if (!waitUntil([&] { return jack.isConnected(output, input) || jack.connect(output, input); }, 30s))
-            return ::testing::AssertionFailure() << output << " -> " << input << "\n"
+        if (!waitUntil([&] { return probe.connectFrom(output, channel); }, 30s))
+            return ::testing::AssertionFailure() << output << " -> " << probe.inputPorts()[channel] << "\n"
                                                  << jack.portsWithConnections().joinIntoString("\n");
     }
     return ::testing::AssertionSuccess();

@@ -6,11 +6,9 @@
 // being back (measured at a probe of the test's own), at the right pitch at the new rate, and a
 // period change costs no block of silence. A stress variant (run by scripts/jack-server-stress.sh,
 // not by the test suite) repeats kill-and-restart and period changes and reports each figure.
-#include "tests/desktop/ApplicationUnderTest.h"
-#include "tests/desktop/SeedingSession.h"
+#include "tests/desktop/ApplicationPlayingIntoProbe.h"
 #include "tests/desktop/SettingsDialogOnScreen.h"
 #include "tests/support/ImageComparison.h"
-#include "tests/support/JackProbeClient.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +23,7 @@ namespace
 {
 using namespace std::chrono_literals;
 using namespace nolk::test;
-using Clock = std::chrono::steady_clock;
+using Clock = ApplicationPlayingIntoProbe::Clock;
 
 constexpr double songToneHz = 220.0;
 // How soon the song must be heard again once the server answers.
@@ -34,107 +32,17 @@ constexpr auto soundBackLimit = 3000ms;
 // least a period long; the tone never rests on zero for more than a frame.
 constexpr std::int64_t silentBlockRunFrames = 32;
 
-// Twenty-four 25 s clips of the tone back to back from the top: ten minutes of steady sound.
-SeededSong buildLongSong(const juce::File& scratch)
-{
-    SeedingSession seed;
-    constexpr int clipSeconds = 25;
-    constexpr int ticksPerSecond = 192; // 120 BPM at 96 ticks a beat
-    const auto tone = seed.importTone(scratch, "tone-220.wav", songToneHz, clipSeconds);
-    for (int clip = 1; clip < 24; ++clip)
-        seed.repeatClip(tone.imported, clip * clipSeconds * ticksPerSecond);
-    return seed.song({ tone.wav });
-}
-
-// The application playing the long song into a probe of the test's own.
-class PlayingApplication
+// The application on its JACK dummy server at 64 frames, playing the song into a probe.
+class PlayingApplication : public ApplicationPlayingIntoProbe
 {
 public:
     explicit PlayingApplication(const char* screen = "1280x720x24")
-        : app({ screen, true, 64 })
+        : ApplicationPlayingIntoProbe({ screen, true, 64 }, songToneHz)
     {
     }
 
-    ::testing::AssertionResult startPlaying()
-    {
-        if (app.problem() != "")
-            return ::testing::AssertionFailure() << app.problem();
-        auto song = buildLongSong(app.home());
-        if (!app.seedPackage(std::move(song.model), "SERVER CHANGES", song.wavs).isDirectory())
-            return ::testing::AssertionFailure() << "the package was not seeded";
-        if (!app.start())
-            return ::testing::AssertionFailure() << "the main window or its header never showed";
-        if (!app.loadRecent(0))
-            return ::testing::AssertionFailure() << "File > Load Recent did not open the package";
-        server = std::make_unique<ScopedEnvironmentVariable>("JACK_DEFAULT_SERVER", jack().name());
-        if (const auto connected = listen(); !connected)
-            return connected;
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            if (!app.pressInMainWindow("space"))
-                return ::testing::AssertionFailure() << "space did not reach the window";
-            if (waitUntil([&] { return probe->peak() > 0.05f; }, 30s))
-                return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the song never sounded\n" << log();
-    }
-
-    JackTestServer& jack() { return *app.jack(); }
-    JackProbeClient& heard() { return *probe; }
-    ApplicationUnderTest& application() { return app; }
-    // The log's audio lines and the JACK synchronisation files the application maps (a client
-    // waiting on one of an earlier server or client never plays).
-    juce::String log() const
-    {
-        juce::StringArray mapped;
-        mapped.addLines(juce::File("/proc/" + juce::String(app.pid()) + "/maps").loadFileAsString());
-        juce::StringArray synchronisation;
-        for (const auto& line : mapped)
-            if (line.contains("jack_sem"))
-                synchronisation.add(line.fromFirstOccurrenceOf("/dev/shm/", true, false));
-        return app.audioDeviceLogLines().joinIntoString("\n") + "\nmapped:\n" + synchronisation.joinIntoString("\n");
-    }
-
-    // The probe leaves before the server goes: its death is then the application's alone.
-    void stopListening() { probe.reset(); }
-
-    // A fresh probe on the server, fed by the application's two outputs as soon as they exist.
-    ::testing::AssertionResult listen()
-    {
-        probe = std::make_unique<JackProbeClient>();
-        if (!probe->isOpen())
-            return ::testing::AssertionFailure() << probe->problem();
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const juce::String output = "Nolk Studio:out_" + juce::String(channel + 1);
-            if (!waitUntil([&] { return probe->connectFrom(output, channel); }, 60s))
-                return ::testing::AssertionFailure() << output << " never appeared\n" << log();
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    // How long after `serverBack` the probe, connected anew, heard the song; none within a minute.
-    std::optional<std::chrono::milliseconds> soundAgainSince(Clock::time_point serverBack)
-    {
-        if (!listen())
-            return std::nullopt;
-        if (!waitUntil([&] { return probe->peak() > 0.05f; }, 60s))
-            return std::nullopt;
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - serverBack);
-    }
-
-    // The pitch over the next half second of sound.
-    double pitch()
-    {
-        const auto from = probe->zeroCrossings();
-        waitUntil([&] { return probe->zeroCrossings().samples - from.samples >= jack().rate() / 2; }, 60s);
-        return probe->crossingFrequencyHz(from, probe->zeroCrossings());
-    }
-
-private:
-    ApplicationUnderTest app;
-    std::unique_ptr<ScopedEnvironmentVariable> server;
-    std::unique_ptr<JackProbeClient> probe;
+    JackTestServer& jack() { return *application().jack(); }
+    double pitch() { return ApplicationPlayingIntoProbe::pitch(jack().rate()); }
 };
 
 // The server goes by `end` and comes back after `down`; the time until the song is heard again.

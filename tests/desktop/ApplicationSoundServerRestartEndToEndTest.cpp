@@ -16,17 +16,6 @@ namespace
 using namespace std::chrono_literals;
 using namespace nolk::test;
 
-// ALSA with nothing but the sound server's plug-in as its default device; the plug-in finds the
-// server that PULSE_SERVER names.
-constexpr const char* alsaDefaultToSoundServer = R"alsa(pcm.!default {
-    type pulse
-    hint.description "Default ALSA Output (sound server)"
-}
-ctl.!default {
-    type pulse
-}
-)alsa";
-
 TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSongIsHeardAgainSoonAfterTheServerIsBack)
 {
     PrivateSoundServer server;

@@ -55,6 +55,17 @@ private:
     std::string failure;
 };
 
+// An ALSA configuration with nothing but the sound server's plug-in as its default device; the
+// plug-in finds the server that PULSE_SERVER names.
+inline constexpr const char* alsaDefaultToSoundServer = R"alsa(pcm.!default {
+    type pulse
+    hint.description "Default ALSA Output (sound server)"
+}
+ctl.!default {
+    type pulse
+}
+)alsa";
+
 // Points the sound server's client library of this process at one server for its lifetime (or at
 // a socket nothing listens on), with an authentication cookie of its own folder instead of the
 // user's, then restores the variables.
