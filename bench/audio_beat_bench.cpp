@@ -1,12 +1,17 @@
 // A drum beat rendered offline the way a user's bounce renders it: 64 bars of one 16-step
 // pattern at 120 BPM and 44.1 kHz (128 s), through the device callback in 8192-frame blocks.
 // "basic" is 4 pads and 13 hits a bar, "heavy" 16 pads on every step (about 110 voices at
-// once). Prints, as JSON: start-up time (engine construction and device start), the time to
-// build the beat, the render loop's real-time factor, nanoseconds per voice-frame, the whole
-// run's real-time factor and the process's peak resident memory.
+// once). "...48kFrom44k" renders the same beat at 48 kHz from its 44.1 kHz one-shots, so every
+// voice is resampled, and "heavyPitched" tunes the heavy beat's pads from an octave down to
+// an octave up. Prints, as JSON: start-up time (engine construction and device start), the
+// time to build the beat, the render loop's real-time factor, nanoseconds per voice-frame (an
+// output frame of one voice), the whole run's real-time factor and the process's peak
+// resident memory.
 //
 // Run one beat per process, so that the peak memory is that beat's alone:
-//   nolk_audio_beat_bench --benchmark_filter=basic
+//   nolk_audio_beat_bench --benchmark_filter=^basic/
+// or a beat beside its resampled forms, as figures to compare within one run:
+//   taskset -c 3 nolk_audio_beat_bench --benchmark_filter=^heavy
 // NOLK_BEAT_BENCH_BARS renders fewer bars (for instruction counts under valgrind).
 // No figure here is a pass/fail threshold.
 
@@ -34,7 +39,8 @@ using nolk::audio::PadAuditionEngineOptions;
 using nolk::test::DrumBeatScenario;
 using Clock = std::chrono::steady_clock;
 
-constexpr double sampleRate = 44100.0;
+constexpr double kitRate = 44100.0;
+constexpr double deviceRate = 48000.0;
 constexpr int blockSize = 8192;
 
 int barsToRender()
@@ -56,12 +62,13 @@ double peakResidentMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-void renderBeat(benchmark::State& state, DrumBeatScenario (*makeBeat)(const juce::File&, double))
+void renderBeat(benchmark::State& state, DrumBeatScenario (*makeBeat)(const juce::File&, double, double),
+                double sampleRate, double fileSampleRate)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("nolk-beat-bench", "", false);
     folder.createDirectory();
-    auto beat = makeBeat(folder, sampleRate);
+    auto beat = makeBeat(folder, sampleRate, fileSampleRate);
     const auto totalFrames = static_cast<std::int64_t>(barsToRender() * DrumBeatScenario::stepsPerBar * beat.framesPerStep());
 
     for (auto _ : state)
@@ -134,14 +141,32 @@ void renderBeat(benchmark::State& state, DrumBeatScenario (*makeBeat)(const juce
 
 void basic(benchmark::State& state)
 {
-    renderBeat(state, &DrumBeatScenario::basic);
+    renderBeat(state, &DrumBeatScenario::basic, kitRate, kitRate);
 }
 BENCHMARK(basic)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void basic48kFrom44k(benchmark::State& state)
+{
+    renderBeat(state, &DrumBeatScenario::basic, deviceRate, kitRate);
+}
+BENCHMARK(basic48kFrom44k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void heavy(benchmark::State& state)
 {
-    renderBeat(state, &DrumBeatScenario::heavy);
+    renderBeat(state, &DrumBeatScenario::heavy, kitRate, kitRate);
 }
 BENCHMARK(heavy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void heavy48kFrom44k(benchmark::State& state)
+{
+    renderBeat(state, &DrumBeatScenario::heavy, deviceRate, kitRate);
+}
+BENCHMARK(heavy48kFrom44k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void heavyPitched(benchmark::State& state)
+{
+    renderBeat(state, &DrumBeatScenario::heavyPitched, kitRate, kitRate);
+}
+BENCHMARK(heavyPitched)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

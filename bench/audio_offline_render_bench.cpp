@@ -7,8 +7,10 @@
 //
 // Three runs with a musician's mix: one and ten minutes at 48000 Hz (the file is streamed, so
 // the memory should not grow with the length), and 700 s at 44100 Hz, whose file must hold all
-// 30,870,000 frames. Two more repeat the one- and ten-minute runs with the mix the scenario
-// first had. Run it on two cores with `taskset -c 0,1`. No figure is a pass/fail threshold.
+// 30,870,000 frames. One more renders the minute at 48000 Hz from samples and clips at 44100 Hz,
+// the usual library on the usual device, so every voice and clip is resampled. Two more repeat
+// the one- and ten-minute runs with the mix the scenario first had. Run it on two cores with
+// `taskset -c 0,1`. No figure is a pass/fail threshold.
 
 #include "bench/PeakResidentMemory.h"
 #include "audio/engine/OfflineArrangementRun.h"
@@ -40,7 +42,8 @@ bool failed(std::string& error, const char* reason)
 }
 
 // The busy scenario's pads, clips and inserts, with the pads on eighths and every section of
-// four bars holding pattern clips of all groups and a clip on every track, until the end.
+// four bars holding pattern clips of all groups and a clip on every track, until the end. The
+// samples are written at sampleRate.
 bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTick, Scenario::Mix mix,
                  audio::OfflineArrangementRun& run, std::string& error)
 {
@@ -112,8 +115,9 @@ bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTi
 }
 
 void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds, bool detectEffectTail,
-                Scenario::Mix mix = Scenario::Mix::musician)
+                Scenario::Mix mix = Scenario::Mix::musician, double fileSampleRate = 0.0)
 {
+    const double filesAt = fileSampleRate > 0.0 ? fileSampleRate : sampleRate;
     const auto folder = juce::File::createTempFile("offline-render-bench");
     folder.createDirectory();
     for (auto _ : state)
@@ -127,7 +131,7 @@ void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds
         run->folder = folder.getChildFile("renders");
         run->fileStem = "timeline-render";
         std::string error;
-        if (! arrangeSong(folder, sampleRate, run->endTick, mix, *run, error))
+        if (! arrangeSong(folder, filesAt, run->endTick, mix, *run, error))
         {
             state.SkipWithError(error.c_str());
             break;
@@ -179,6 +183,10 @@ void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds
 void oneMinuteAt48k(benchmark::State& state) { exportSong(state, 48000.0, 60, true); }
 void tenMinutesAt48k(benchmark::State& state) { exportSong(state, 48000.0, 600, true); }
 void sevenHundredSecondsAt44k(benchmark::State& state) { exportSong(state, 44100.0, 700, false); }
+void oneMinuteAt48kFrom44k(benchmark::State& state)
+{
+    exportSong(state, 48000.0, 60, true, Scenario::Mix::musician, 44100.0);
+}
 // The mix the scenario first had (every pad on group 0 at unity, far over full scale), kept so
 // figures measured with it stay comparable.
 void oneMinuteAt48kFirstMix(benchmark::State& state)
@@ -192,6 +200,7 @@ void tenMinutesAt48kFirstMix(benchmark::State& state)
 
 BENCHMARK(oneMinuteAt48k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(tenMinutesAt48k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(oneMinuteAt48kFrom44k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(oneMinuteAt48kFirstMix)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(tenMinutesAt48kFirstMix)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(sevenHundredSecondsAt44k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -7,16 +7,18 @@ namespace nolk::audio
 
 namespace
 {
+// A dirty bus is cleared whole, not over this block alone: written over a longer block before (a
+// piece of a long device block after a short one), it would keep the rest of that block's samples
+// once it counts as clean, and give them back the next time it is written over that length.
 template <std::size_t count, std::size_t flagCount>
-void clearDirtyBuses(std::array<juce::AudioBuffer<float>, count>& buses, std::array<std::uint8_t, flagCount>& dirty,
-                     int numSamples) noexcept
+void clearDirtyBuses(std::array<juce::AudioBuffer<float>, count>& buses, std::array<std::uint8_t, flagCount>& dirty) noexcept
 {
     static_assert(count == flagCount);
     for (std::size_t index = 0; index < count; ++index)
     {
         if (dirty[index] == 0)
             continue;
-        clearBufferOver(buses[index], numSamples);
+        clearBufferOver(buses[index], buses[index].getNumSamples());
         dirty[index] = 0;
     }
 }
@@ -126,10 +128,10 @@ void MixerBuses::clearDirty(int numSamples) noexcept
     noteTouchedBuses();
     clearBufferOver(masterMix, numSamples);
     masterMixBusActive = false;
-    clearDirtyBuses(padBuses, padBusDirty, numSamples);
-    clearDirtyBuses(groupBuses, groupBusDirty, numSamples);
-    clearDirtyBuses(trackBuses, trackBusDirty, numSamples);
-    clearDirtyBuses(sendBuses, sendBusDirty, numSamples);
+    clearDirtyBuses(padBuses, padBusDirty);
+    clearDirtyBuses(groupBuses, groupBusDirty);
+    clearDirtyBuses(trackBuses, trackBusDirty);
+    clearDirtyBuses(sendBuses, sendBusDirty);
 }
 
 void MixerBuses::clearSignalFlags() noexcept

@@ -31,7 +31,7 @@ public:
     int channels() const noexcept { return busChannels; }
     int blockSize() const noexcept { return busBlockSize; }
 
-    // Clears the master mix bus and every dirty bus over the block's samples.
+    // Clears the master mix bus over the block's samples and every dirty bus whole.
     void clearDirty(int numSamples) noexcept;
     // At the start of a rendered block: no pad or track bus has signal yet.
     void clearSignalFlags() noexcept;

@@ -49,6 +49,26 @@ double sanePitchRatio(double ratio) noexcept
     return std::clamp(ratio, lowestPitchRatio, highestPitchRatio);
 }
 
+// The read step in fixed point. A step past the longest region ends any voice after one frame,
+// so larger ones are held there, where whole blocks of steps stay far from overflowing; one of
+// less than 2^-20 of a sample (a voice standing still) is raised to it, so that positions grow
+// from frame to frame across the anchors, whose rounding moves them by less.
+ResampledStep readStepFor(double increment) noexcept
+{
+    constexpr double longestStep = 2147483648.0; // 2^31 region samples
+    constexpr double shortestStep = 0x1p-20;
+    const double scaled = std::clamp(increment, shortestStep, longestStep) * resampledPhaseUnit;
+    const double whole = std::floor(scaled);
+    const double fraction = std::round((scaled - whole) * resampledPhaseUnit);
+    ResampledStep step;
+    step.whole = static_cast<std::uint64_t>(whole);
+    if (fraction >= resampledPhaseUnit)
+        step.whole += 1;
+    else
+        step.fraction = static_cast<std::uint32_t>(fraction);
+    return step;
+}
+
 bool isTessik(domain::CharacterEngine engine) noexcept
 {
     return engine == domain::CharacterEngine::tessik;
@@ -87,14 +107,16 @@ bool PadAuditionVoice::prepare(const domain::PadTrackId& padTrackId, const Share
 
     const int bufferLength = audio->getNumSamples();
     regionStartSample = std::clamp(start.regionStartSample, 0, bufferLength - 1);
-    position = 0.0;
-    elapsed = 0.0;
+    readOrigin = 0;
+    readFrames = 0;
+    elapsedFrames = 0;
 
     sourceSampleRate = start.sourceSampleRate;
     hostSampleRate = start.hostSampleRate;
     // A ratio of 0, below 0 or not a number would freeze the voice or read before the region.
     pitchRatio = sanePitchRatio(start.pitchRatio);
     increment = sourceSampleRate / hostSampleRate * pitchRatio;
+    readStep = readStepFor(increment);
     pitchKey = std::clamp(roundedCount(12.0 * std::log2(pitchRatio)) + 60, 0, 127);
 
     regionLength = start.regionLength > 0 ? std::min(bufferLength - regionStartSample, start.regionLength) : 1;
@@ -227,7 +249,7 @@ void PadAuditionVoice::applyLoopSettings(const domain::LoopSettings& loopSetting
     loopStart = loop.start;
     loopEnd = loop.end;
     loopCrossfade = loop.crossfade;
-    if (loopEnabled && position >= loopEnd)
+    if (loopEnabled && readAt(0) >= loopEnd)
     {
         loopEnabled = false;
         loopCrossfade = 0.0;
@@ -283,12 +305,19 @@ void PadAuditionVoice::applyVelocityGain(float gain) noexcept
 
 float PadAuditionVoice::envelopeLevel() const noexcept
 {
+    const double elapsed = elapsedSamples();
     if (attackSamples > 0 && elapsed < attackSamples)
         return static_cast<float>(elapsed / attackSamples) * attackLevel;
     if (decaySamples > 0 && elapsed < attackSamples + decaySamples)
         return attackLevel
                + static_cast<float>((elapsed - attackSamples) / decaySamples) * (sustainLevel - attackLevel);
     return sustainLevel;
+}
+
+bool PadAuditionVoice::envelopeIsSteady() const noexcept
+{
+    const double elapsed = elapsedSamples();
+    return ! (attackSamples > 0 && elapsed < attackSamples) && ! (decaySamples > 0 && elapsed < attackSamples + decaySamples);
 }
 
 void PadAuditionVoice::stop() noexcept
@@ -305,6 +334,7 @@ void PadAuditionVoice::stop() noexcept
     if (loopEnabled)
     {
         const double crossfadeStart = loopEnd - loopCrossfade;
+        const double position = readAt(0);
         loopExitFading = loopCrossfade > 0.0 && crossfadeStart <= position && position < loopEnd;
         if (loopExitFading)
         {

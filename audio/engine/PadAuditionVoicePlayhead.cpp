@@ -12,7 +12,7 @@ double PadAuditionVoice::normalizedSourcePosition() const noexcept
     const int length = playableLength();
     if (length <= 0)
         return regionStart;
-    double fraction = std::clamp(position / length, 0.0, 1.0);
+    double fraction = std::clamp(readAt(0) / length, 0.0, 1.0);
     if (reverse)
         fraction = 1.0 - fraction;
     return regionStart + (region.endNormalized - regionStart) * fraction;
@@ -47,17 +47,18 @@ PadPlayheadSnapshot PadAuditionVoice::playheadSnapshot(double referenceTime, dou
         return regionStart + regionSpan * fraction;
     };
 
-    double readAt = std::isfinite(position) ? position : 0.0;
+    const double position = readAt(0);
+    double shownAt = std::isfinite(position) ? position : 0.0;
     if (loopEnabled && ! released && loopEnd - loopStart > 1.0 && loopEnd <= length)
     {
-        readAt = wrappedLoopPosition(readAt);
+        shownAt = wrappedLoopPosition(shownAt);
         const double first = toSampleFraction(loopStart);
         const double second = toSampleFraction(loopEnd);
         snapshot.loopActive = true;
         snapshot.loopStart = std::clamp(std::min(first, second), 0.0, 1.0);
         snapshot.loopEnd = std::clamp(std::max(first, second), 0.0, 1.0);
     }
-    snapshot.position = std::clamp(toSampleFraction(readAt), 0.0, 1.0);
+    snapshot.position = std::clamp(toSampleFraction(shownAt), 0.0, 1.0);
 
     double rate = regionSpan * hostSampleRate * increment / length;
     if (reverse)

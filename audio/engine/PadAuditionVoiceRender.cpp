@@ -50,69 +50,125 @@ struct PanGains
             return voiceLeft * g * routeGain * routeLeft;
         return voiceRight * g * routeGain * routeRight;
     }
+
+    // The gains of the first two output channels and of those past them.
+    std::array<float, 3> forChannels(int outputChannels, float g) const noexcept
+    {
+        return { forChannel(0, outputChannels, g), forChannel(1, outputChannels, g), forChannel(2, outputChannels, g) };
+    }
 };
 
 // Reads the region by the channel mode: a mono sample feeds every output, the mono modes mix
 // or pick from the first two channels, and stereo maps output j to channel j (the last one
-// for outputs beyond the sample's channels).
+// for outputs beyond the sample's channels). Frame by frame and as block-wise runs, through the
+// same tap and interpolation, so both give the same samples.
 class RegionReader
 {
 public:
     RegionReader(const juce::AudioBuffer<float>& audio, int regionStart, int regionLength, bool reversed,
                  domain::AudioChannelMode mode) noexcept
-        : buffer(audio), start(regionStart), length(regionLength), reverse(reversed), channelMode(mode),
-          channels(audio.getNumChannels())
+        : buffer(audio), start(regionStart), length(regionLength), reverse(reversed), channels(audio.getNumChannels())
     {
+        if (channels == 1 || mode == domain::AudioChannelMode::stereo)
+            return;
+        if (mode == domain::AudioChannelMode::monoLeft || mode == domain::AudioChannelMode::monoRight)
+        {
+            tap = ResampledTap::scaled;
+            pickedChannel = mode == domain::AudioChannelMode::monoRight ? 1 : 0;
+        }
+        else if (mode == domain::AudioChannelMode::mono)
+        {
+            tap = ResampledTap::summed;
+        }
     }
 
     bool isSilent() const noexcept { return channels <= 0 || length <= 0; }
 
-    float at(int outputChannel, int regionIndex) const noexcept
+    // Linear interpolation between two neighbouring region samples.
+    float interpolated(int outputChannel, int index, int nextIndex, float fraction) const noexcept
     {
-        const int index = start + (reverse ? length - 1 - regionIndex : regionIndex);
-        if (channels == 1)
-            return buffer.getSample(0, index);
-        switch (channelMode)
+        const auto source = sourceFor(outputChannel);
+        return resampledInterpolation(resampledTapAt(source, tap, minusThreeDecibels, reverse, index),
+                                      resampledTapAt(source, tap, minusThreeDecibels, reverse, nextIndex), fraction);
+    }
+
+    // Adds `frames` frames read from origin + (firstFrame + i) x step into every output
+    // channel of `output` from `outputStart`, at channel gains[channel] (gains[2] past the second);
+    // raises the peak unless it is null. Every frame's next sample must lie inside the region.
+    void addRun(juce::AudioBuffer<float>& output, int outputStart, std::uint64_t origin, ResampledStep step,
+                std::uint64_t firstFrame, int frames, const std::array<float, 3>& gains,
+                MixerStereoPeak* peak) const noexcept
+    {
+        if (frames <= 0)
+            return;
+        ResampledRun run;
+        run.tap = tap;
+        run.tapScale = minusThreeDecibels;
+        run.reverse = reverse;
+        run.readableFrames = reverse ? start + length : buffer.getNumSamples() - start;
+        run.origin = origin;
+        run.step = step;
+        run.firstFrame = firstFrame;
+        run.frames = frames;
+
+        const int outputChannels = output.getNumChannels();
+        for (int channel = 0; channel < outputChannels; channel += channel < 2 ? 2 : 1)
         {
-            case domain::AudioChannelMode::monoLeft:
-                return buffer.getSample(0, index) * minusThreeDecibels;
-            case domain::AudioChannelMode::monoRight:
-                return buffer.getSample(1, index) * minusThreeDecibels;
-            case domain::AudioChannelMode::mono:
-                return (buffer.getSample(0, index) + buffer.getSample(1, index)) * 0.5f;
-            case domain::AudioChannelMode::stereo:
-            default:
-                return buffer.getSample(std::min(outputChannel, channels - 1), index);
+            ResampledOutputs outputs;
+            outputs.count = channel == 0 ? std::min(outputChannels, 2) : 1;
+            outputs.measurePeaks = peak != nullptr;
+            run.sourceCount = 1;
+            for (int j = 0; j < outputs.count; ++j)
+            {
+                const auto at = static_cast<std::size_t>(j);
+                run.sources[at] = sourceFor(channel + j);
+                outputs.destinations[at] = output.getWritePointer(channel + j, outputStart);
+                outputs.gains[at] = gains[static_cast<std::size_t>(std::min(channel + j, 2))];
+            }
+            if (outputs.count == 2 && run.sources[1].channel != run.sources[0].channel)
+                run.sourceCount = 2;
+            const auto sourcePeaks = addResampledReturningPeaks(run, outputs);
+            for (int j = 0; j < outputs.count && peak != nullptr; ++j)
+            {
+                const auto at = static_cast<std::size_t>(j);
+                raiseChannelPeak(*peak, channel + j, outputChannels, sourcePeaks[at] * std::abs(outputs.gains[at]));
+            }
         }
     }
 
-    // Linear interpolation between two neighbouring region samples.
-    float interpolated(int outputChannel, int index, int nextIndex, double fraction) const noexcept
+private:
+    // The output's source at region index 0 (the region's last frame when reversed).
+    ResampledSource sourceFor(int outputChannel) const noexcept
     {
-        const float current = at(outputChannel, index);
-        return current + (at(outputChannel, nextIndex) - current) * static_cast<float>(fraction);
+        const int offset = start + (reverse ? length - 1 : 0);
+        if (tap == ResampledTap::summed)
+            return { buffer.getReadPointer(0) + offset, buffer.getReadPointer(1) + offset };
+        const int channel = tap == ResampledTap::scaled ? pickedChannel : std::min(outputChannel, channels - 1);
+        return { buffer.getReadPointer(channel) + offset, nullptr };
     }
 
-private:
     const juce::AudioBuffer<float>& buffer;
     int start;
     int length;
     bool reverse;
-    domain::AudioChannelMode channelMode;
     int channels;
+    ResampledTap tap { ResampledTap::plain };
+    int pickedChannel { 0 };
 };
 
-void addToPeak(MixerStereoPeak& peak, int channel, int outputChannels, float value) noexcept
+void addToPeak(MixerStereoPeak* peak, int channel, int outputChannels, float value) noexcept
 {
-    raiseChannelPeak(peak, channel, outputChannels, std::abs(value));
+    if (peak != nullptr)
+        raiseChannelPeak(*peak, channel, outputChannels, std::abs(value));
 }
 
 // Whether a one-shot reads whole frames straight from its buffer: rate 1 from a whole position,
 // forwards, each output channel fed by one channel of the file.
-bool readsWholeFramesForward(double position, double increment, bool reverse, int fileChannels,
+bool readsWholeFramesForward(std::uint64_t phase, ResampledStep step, bool reverse, int fileChannels,
                              domain::AudioChannelMode mode) noexcept
 {
-    return increment == 1.0 && position == std::floor(position) && ! reverse && fileChannels > 0
+    constexpr std::uint64_t oneSample = std::uint64_t { 1 } << 32;
+    return step.whole == oneSample && step.fraction == 0 && phase % oneSample == 0 && ! reverse && fileChannels > 0
            && (fileChannels == 1 || mode == domain::AudioChannelMode::stereo);
 }
 } // namespace
@@ -127,6 +183,18 @@ bool PadAuditionVoice::canUseFastOneShotRenderPath() const noexcept
 
 void PadAuditionVoice::render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                               const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept
+{
+    renderWith(buffer, startSample, numSamples, route, anySoloActive, &peak);
+}
+
+void PadAuditionVoice::render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                              const MixerChannelRoute& route, bool anySoloActive) noexcept
+{
+    renderWith(buffer, startSample, numSamples, route, anySoloActive, nullptr);
+}
+
+void PadAuditionVoice::renderWith(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                  const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak* peak) noexcept
 {
     if (! active || audio == nullptr)
         return;
@@ -164,17 +232,105 @@ double PadAuditionVoice::wrappedLoopPosition(double readAt) const noexcept
     return loopEnd - step + std::fmod(readAt - loopEnd, step);
 }
 
+bool PadAuditionVoice::wrapsInLoop(int length) const noexcept
+{
+    return loopEnabled && loopEnd - loopStart > 1.0 && length >= loopEnd;
+}
+
+std::uint64_t PadAuditionVoice::phaseAt(int ahead) const noexcept
+{
+    return resampledPhase(readOrigin, readStep, readFrames + static_cast<std::uint64_t>(ahead));
+}
+
+double PadAuditionVoice::readAt(int ahead) const noexcept
+{
+    return static_cast<double>(phaseAt(ahead)) / resampledPhaseUnit;
+}
+
+void PadAuditionVoice::moveReadHeadTo(double regionPosition) noexcept
+{
+    readOrigin = static_cast<std::uint64_t>(std::llround(std::max(regionPosition, 0.0) * resampledPhaseUnit));
+    readFrames = 0;
+}
+
+void PadAuditionVoice::advanceReadHead(int frames) noexcept
+{
+    readFrames += static_cast<std::uint64_t>(frames);
+    elapsedFrames += frames;
+}
+
+int PadAuditionVoice::framesReadingBefore(double limit, int maxFrames) const noexcept
+{
+    const double now = readAt(0);
+    if (maxFrames <= 0 || ! (now < limit))
+        return 0;
+    // An estimate from the step, then made exact against the positions themselves (which only
+    // grow from frame to frame).
+    const double estimate = std::ceil((limit - now) / increment);
+    int frames = estimate < static_cast<double>(maxFrames) ? std::max(static_cast<int>(estimate), 1) : maxFrames;
+    while (frames > 1 && ! (readAt(frames - 1) < limit))
+        --frames;
+    while (frames < maxFrames && readAt(frames) < limit)
+        ++frames;
+    return frames;
+}
+
+int PadAuditionVoice::steadyFrames(int maxFrames, int length, int endPosition, int releasePointFade,
+                                   int exitLength) const noexcept
+{
+    if (stopping || forceKill || characterEngineState.activeEngine != domain::CharacterEngine::clean
+        || ! envelopeIsSteady())
+        return 0;
+    if (chopSliceVoice && sliceFadeInSamples > 0 && elapsedSamples() < sliceFadeInSamples)
+        return 0;
+
+    const double now = readAt(0);
+    // Every frame of the run reads an unclamped next sample, and none reaches the end.
+    double limit = std::min(static_cast<double>(endPosition), static_cast<double>(length - 1));
+    // Each fade or ramp that starts at a read position ends the run there, or rules it out
+    // once it has started.
+    const auto before = [&](double fadeStart) {
+        if (now >= fadeStart)
+            return false;
+        limit = std::min(limit, fadeStart);
+        return true;
+    };
+    const bool wrap = wrapsInLoop(length);
+    if (released && loopExitFading && now < loopExitStart + exitLength && ! before(loopExitStart))
+        return 0;
+    if (wrap)
+    {
+        if (loopCrossfade > 0.0 && ! before(loopEnd - loopCrossfade))
+            return 0;
+        limit = std::min(limit, loopEnd);
+    }
+    else
+    {
+        if (releaseSamples > 0 && ! before(std::max(length - releaseSamples, 0)))
+            return 0;
+        if (chopSliceVoice && sliceFadeOutSamples > 0 && ! before(length - sliceFadeOutSamples))
+            return 0;
+    }
+    if (now < fadeInSamples)
+        return 0;
+    if (fadeOutSamples > 0 && ! before(length - fadeOutSamples))
+        return 0;
+    if (releasePointFade > 0 && ! before(endPosition - releasePointFade))
+        return 0;
+    return framesReadingBefore(limit, maxFrames);
+}
 
 bool PadAuditionVoice::renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                                const MixerChannelRoute& route, bool anySoloActive,
-                                               MixerStereoPeak& peak) noexcept
+                                               MixerStereoPeak* peak) noexcept
 {
     const int fileChannels = audio->getNumChannels();
-    if (! readsWholeFramesForward(position, increment, reverse, fileChannels, channelMode))
+    const std::uint64_t phase = phaseAt(0);
+    if (! readsWholeFramesForward(phase, readStep, reverse, fileChannels, channelMode))
         return false;
 
     const int length = playableLength();
-    const int k = static_cast<int>(position);
+    const int k = resampledIndex(phase);
     const int count = std::clamp(length - k, 0, numSamples);
     const int outputChannels = buffer.getNumChannels();
     const PanGains gains(route, anySoloActive, pan);
@@ -186,18 +342,21 @@ bool PadAuditionVoice::renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer,
         const float gain = gains.forChannel(channel, outputChannels, g);
         const float* source = audio->getReadPointer(std::min(channel, fileChannels - 1), regionStartSample + k);
         float* destination = buffer.getWritePointer(channel, startSample);
-        addToPeak(peak, channel, outputChannels, addScaledReturningPeak(destination, source, gain, count) * std::abs(gain));
+        if (peak == nullptr)
+            juce::FloatVectorOperations::addWithMultiply(destination, source, gain, count);
+        else
+            addToPeak(peak, channel, outputChannels,
+                      addScaledReturningPeak(destination, source, gain, count) * std::abs(gain));
     }
-    position += count;
-    elapsed += count;
-    if (position >= length)
+    advanceReadHead(count);
+    if (readAt(0) >= length)
         active = false;
     return true;
 }
 
 void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                          const MixerChannelRoute& route, bool anySoloActive,
-                                         MixerStereoPeak& peak) noexcept
+                                         MixerStereoPeak* peak) noexcept
 {
     if (! active || audio == nullptr)
         return;
@@ -207,47 +366,67 @@ void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int s
     const int outputChannels = buffer.getNumChannels();
     const PanGains gains(route, anySoloActive, pan);
     const RegionReader reader(*audio, regionStartSample, length, reverse, channelMode);
-    const float g = velocityGain * sustainLevel;
+    const auto channelGains = gains.forChannels(outputChannels, velocityGain * sustainLevel);
 
-    std::array<float, 2> channelGains { gains.forChannel(0, outputChannels, g), gains.forChannel(1, outputChannels, g) };
-    const float extraChannelGain = gains.forChannel(2, outputChannels, g);
-
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    // Block-wise up to the last sample, whose next neighbour is itself.
+    if (! reader.isSilent())
     {
+        const int run = framesReadingBefore(static_cast<double>(length - 1), numSamples);
+        reader.addRun(buffer, startSample, readOrigin, readStep, readFrames, run, channelGains, peak);
+        advanceReadHead(run);
+        i = run;
+    }
+    for (; i < numSamples; ++i)
+    {
+        const double position = readAt(0);
         if (position >= length)
         {
             active = false;
             return;
         }
-        const int k = static_cast<int>(position);
+        const std::uint64_t phase = phaseAt(0);
+        const int k = resampledIndex(phase);
         const int next = std::min(k + 1, length - 1);
-        const double fraction = position - k;
+        const float fraction = resampledFraction(phase);
         for (int channel = 0; channel < outputChannels; ++channel)
         {
             const float s = reader.isSilent() ? 0.0f : reader.interpolated(channel, k, next, fraction);
-            const float gain = channel < 2 ? channelGains[static_cast<std::size_t>(channel)] : extraChannelGain;
-            const float value = s * gain;
+            const float value = s * channelGains[static_cast<std::size_t>(std::min(channel, 2))];
             buffer.getWritePointer(channel)[startSample + i] += value;
             addToPeak(peak, channel, outputChannels, value);
         }
-        position += increment;
-        elapsed += increment;
+        advanceReadHead(1);
     }
     // A voice that played its last sample in this block is done now, not one block later.
-    if (position >= length)
+    if (readAt(0) >= length)
         active = false;
 }
 
 void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                          const MixerChannelRoute& route, bool anySoloActive,
-                                         MixerStereoPeak& peak) noexcept
+                                         MixerStereoPeak* peak) noexcept
+{
+    renderGeneral(buffer, startSample, numSamples, route, anySoloActive, peak, true);
+}
+
+void PadAuditionVoice::renderFrameByFrame(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                          const MixerChannelRoute& route, bool anySoloActive,
+                                          MixerStereoPeak* peak) noexcept
+{
+    renderGeneral(buffer, startSample, numSamples, route, anySoloActive, peak, false);
+}
+
+void PadAuditionVoice::renderGeneral(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                     const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak* peak,
+                                     bool steadyRunsBlockWise) noexcept
 {
     if (! active || audio == nullptr)
         return;
 
     const int length = playableLength();
     const int releaseStart = std::max(length - releaseSamples, 0);
-    const bool wrap = loopEnabled && loopEnd - loopStart > 1.0 && length >= loopEnd;
+    const bool wrap = wrapsInLoop(length);
     const double crossfadeStart = loopEnd - loopCrossfade;
 
     int endPosition = length;
@@ -264,10 +443,11 @@ void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int s
     const PanGains gains(route, anySoloActive, pan);
     const RegionReader reader(*audio, regionStartSample, length, reverse, channelMode);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        if (wrap && position >= loopEnd)
-            position = wrappedLoopPosition(position);
+        if (wrap && readAt(0) >= loopEnd)
+            moveReadHeadTo(wrappedLoopPosition(readAt(0)));
+        const double position = readAt(0);
         if (position >= endPosition)
         {
             active = false;
@@ -279,9 +459,24 @@ void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int s
             return;
         }
 
-        const int k = static_cast<int>(position);
+        // Between fades, ramps, blends and loop points the voice plays at one gain: block-wise.
+        const int run = ! steadyRunsBlockWise || reader.isSilent()
+                            ? 0
+                            : steadyFrames(numSamples - i, length, endPosition, releasePointFade, exitLength);
+        if (run > 0)
+        {
+            const auto channelGains = gains.forChannels(outputChannels, envelopeLevel() * velocityGain);
+            reader.addRun(buffer, startSample + i, readOrigin, readStep, readFrames, run, channelGains, peak);
+            advanceReadHead(run);
+            i += run;
+            continue;
+        }
+
+        const std::uint64_t phase = phaseAt(0);
+        const int k = resampledIndex(phase);
         const int next = std::min(k + 1, length - 1);
-        const double fraction = position - k;
+        const float fraction = resampledFraction(phase);
+        const double elapsed = elapsedSamples();
 
         float g = envelopeLevel() * velocityGain;
         if (chopSliceVoice && sliceFadeInSamples > 0 && elapsed < sliceFadeInSamples)
@@ -330,7 +525,7 @@ void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int s
         const bool loopBlend = wrap && position >= crossfadeStart && loopCrossfade > 0.0;
         int blendIndex = 0;
         int blendNext = 0;
-        double blendFraction = 0.0;
+        float blendFraction = 0.0f;
         float blendWeight = 0.0f;
         if (exitBlend || loopBlend)
         {
@@ -338,7 +533,7 @@ void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int s
             const double blendWhole = std::trunc(blendAt);
             blendIndex = static_cast<int>(std::clamp(blendWhole, 0.0, static_cast<double>(length - 1)));
             blendNext = std::min(blendIndex + 1, length - 1);
-            blendFraction = blendAt - blendWhole;
+            blendFraction = static_cast<float>(blendAt - blendWhole);
             blendWeight = exitBlend ? static_cast<float>(1.0 - (position - loopExitStart) / exitLength) * loopExitLevel
                                     : static_cast<float>((position - crossfadeStart) / loopCrossfade);
         }
@@ -359,8 +554,8 @@ void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int s
             addToPeak(peak, channel, outputChannels, value);
         }
 
-        position += increment;
-        elapsed += increment;
+        advanceReadHead(1);
+        ++i;
     }
 }
 

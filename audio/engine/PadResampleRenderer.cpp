@@ -209,10 +209,7 @@ PadResampleRenderResult PadResampleRenderer::render(const PadResampleRenderReque
         const int frames = std::min(totalFrames - position, blockSize);
         clearBufferOver(scratch, frames);
         if (voice->isActive())
-        {
-            MixerStereoPeak peak;
-            voice->render(scratch, 0, frames, request.route, false, peak);
-        }
+            voice->render(scratch, 0, frames, request.route, false);
         inserts->process(chain, scratch, 0, frames, request.tempoBpm);
         if (liveRack != nullptr)
         {

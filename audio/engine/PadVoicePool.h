@@ -69,10 +69,7 @@ public:
             if (! sounding.isActive())
                 continue;
             if (auto* bus = busFor(static_cast<const PadAuditionVoice&>(sounding)))
-            {
-                MixerStereoPeak peak;
-                sounding.render(*bus, startSample, numSamples, route, false, peak);
-            }
+                sounding.render(*bus, startSample, numSamples, route, false); // the bus is metered
         }
         removeEndedVoices();
     }

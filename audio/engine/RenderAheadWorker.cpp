@@ -10,8 +10,10 @@ namespace nolk::audio
 
 namespace
 {
-constexpr auto workerIdleSleep = std::chrono::milliseconds(2);
-constexpr auto workerAheadSleep = std::chrono::milliseconds(1);
+// How long the worker sleeps at most: a callback that wants a block wakes it at once, so these
+// only bound how late it notices what nothing woke it for (a wake-up lost in a race).
+constexpr auto workerIdleWait = std::chrono::milliseconds(20);
+constexpr auto workerAheadWait = std::chrono::milliseconds(5);
 } // namespace
 
 RenderAheadWorker::RenderAheadWorker(bool renderAhead, bool ownThread, AudioRenderGate& gate,
@@ -97,6 +99,7 @@ void RenderAheadWorker::stop()
     activateAfterDirectBlock.store(false);
     active.store(false);
     stopRequested.store(true);
+    wakeWorker();
     if (thread.joinable())
         thread.join();
     workerRendering.store(false);
@@ -150,9 +153,13 @@ RenderAheadWorker::Answer RenderAheadWorker::answerCallback(bool inputsWanted, j
         {
             fifo.discardReady();
             fadeInSamples = numSamples;
+            wakeWorker();
             return Answer::silence;
         }
-        if (fifo.read(output, numSamples, fadeInSamples))
+        const bool played = fifo.read(output, numSamples, fadeInSamples);
+        if (fifoWantsBlock(processBlockSize.load()))
+            wakeWorker();
+        if (played)
         {
             engineHealth.countRenderAheadBlockConsumed();
             return Answer::played;
@@ -195,7 +202,10 @@ RenderAheadWorker::Answer RenderAheadWorker::answerCallback(bool inputsWanted, j
 void RenderAheadWorker::directBlockRendered() noexcept
 {
     if (activateAfterDirectBlock.exchange(false))
+    {
         active.store(true);
+        wakeWorker();
+    }
 }
 
 void RenderAheadWorker::noteDirectBlock(bool liveWork) noexcept
@@ -225,12 +235,14 @@ bool RenderAheadWorker::shouldRun() const
 
 void RenderAheadWorker::threadMain()
 {
+    // Named, so that profilers and the playback benchmark can tell its time from the rest.
+    juce::Thread::setCurrentThreadName("render-ahead");
     while (! stopRequested.load())
     {
         switch (runStep())
         {
-            case Step::waiting: std::this_thread::sleep_for(workerIdleSleep); break;
-            case Step::ahead: std::this_thread::sleep_for(workerAheadSleep); break;
+            case Step::waiting: sleepUntilWoken(workerIdleWait); break;
+            case Step::ahead: sleepUntilWoken(workerAheadWait); break;
             case Step::rendered:
             case Step::discarded: break;
         }
@@ -238,14 +250,40 @@ void RenderAheadWorker::threadMain()
     workerRendering.store(false);
 }
 
+bool RenderAheadWorker::fifoWantsBlock(int blockSize) const noexcept
+{
+    return fifo.readyFrames() < std::min(blockSize, RenderAheadFifo::capacity - 1) && fifo.freeFrames() >= blockSize;
+}
+
+void RenderAheadWorker::sleepUntilWoken(std::chrono::milliseconds timeout)
+{
+    workerSleeping.store(true);
+    // The mark before the look at the FIFO, as the callback moves the FIFO before it looks at
+    // the mark: one of them sees the other, so a block wanted meanwhile is never slept through.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (stopRequested.load() || (shouldRun() && fifoWantsBlock(processBlockSize.load())))
+        (void) wakeUp.try_acquire();
+    else
+        (void) wakeUp.try_acquire_for(timeout);
+    workerSleeping.store(false);
+}
+
+void RenderAheadWorker::wakeWorker() noexcept
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // At most one wake-up per sleep, so the semaphore never holds more than one or two.
+    if (workerSleeping.load() && workerSleeping.exchange(false))
+        wakeUp.release();
+}
+
 RenderAheadWorker::Step RenderAheadWorker::runStep()
 {
     if (! shouldRun())
         return Step::waiting;
     const int blockSize = processBlockSize.load();
-    const int ready = fifo.readyFrames();
-    if (ready >= std::min(blockSize, RenderAheadFifo::capacity - 1) || fifo.freeFrames() < blockSize)
+    if (! fifoWantsBlock(blockSize))
         return Step::ahead;
+    const int ready = fifo.readyFrames();
     // Catching up (just engaged, or behind): one device block at a time until two are ready, so
     // that a callback that comes while a whole block renders still finds one.
     const int deviceBlock = renderGate.deviceBlockSize();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <semaphore>
 #include <thread>
 
 namespace nolk::audio
@@ -39,6 +40,10 @@ public:
 // other's: the worker marks itself rendering and only then checks that it may; the callback
 // withdraws the permission and only then checks the mark. At least one of them sees the other,
 // so either the worker drops its block or the callback answers with silence.
+//
+// The worker's thread sleeps while it has nothing to render; the callback wakes it when the FIFO
+// falls below a block (a timeout stands in for a wake-up lost anyway), so the thread runs about
+// once per block instead of polling.
 //
 // Threads: the setters on the message thread; requestFlush and requestLowLatencyBypass on any
 // thread; prepare, start and stop while no block renders; the rest as said.
@@ -141,8 +146,14 @@ private:
     bool canPlay(bool inputsWanted, int numChannels, int numSamples) const;
     bool lowLatencyBypassActive(bool inputsWanted) const noexcept;
     bool shouldRun() const;
+    // Whether the FIFO has room for a block and less than one ready: the worker's cue.
+    bool fifoWantsBlock(int blockSize) const noexcept;
     Step cycle(int blockSize);
     void threadMain();
+    // Worker: waits at most `timeout` for a wake-up, unless there is a block to render by now.
+    void sleepUntilWoken(std::chrono::milliseconds timeout);
+    // Any thread: ends the worker's sleep, if it sleeps. Never blocks.
+    void wakeWorker() noexcept;
 
     const bool renderAheadMode;
     const bool ownsThread;
@@ -162,6 +173,10 @@ private:
     std::atomic<std::int32_t> processBlockSize { 0 };
     std::atomic<std::int32_t> fifoChannels { 0 };
     std::atomic<std::int32_t> bypassBlocks { 0 };
+    // Set by the worker before it sleeps; whoever clears it gives the one wake-up. Each sleep
+    // takes a wake-up if one is there, so the count stays at one or two.
+    std::atomic<bool> workerSleeping { false };
+    std::counting_semaphore<> wakeUp { 0 };
     RenderAheadFifo fifo;
     juce::AudioBuffer<float> scratch; // the worker's block
 };

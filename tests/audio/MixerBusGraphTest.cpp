@@ -326,6 +326,24 @@ TEST_F(MixerEngineTest, SilentStripsAreSkippedAndOnlyDirtyBusesCleared)
     expectBusHolds(buses().groupBus(0), 0.25f, 0.25f, blockSize, "group bus, second block");
 }
 
+// A bus written over a whole block and cleared for a shorter one (the last piece of a device
+// block longer than the graph) holds nothing of the longer block when it is next written.
+TEST(MixerBuses, ADirtyBusClearedForAShorterBlockKeepsNothingOfTheLongerOne)
+{
+    MixerBuses buses;
+    buses.prepare(2, 64);
+    for (auto* bus : { &buses.padBus(2), &buses.groupBus(1), &buses.trackBus(3), &buses.sendBus(0) })
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill(bus->getWritePointer(channel), 0.5f, 64);
+    buses.padBusDirty[2] = buses.groupBusDirty[1] = buses.trackBusDirty[3] = buses.sendBusDirty[0] = 1;
+
+    buses.clearDirty(28);
+
+    for (const auto* bus : { &buses.padBus(2), &buses.groupBus(1), &buses.trackBus(3), &buses.sendBus(0) })
+        EXPECT_EQ(bus->getMagnitude(0, 64), 0.0f);
+    EXPECT_EQ(buses.padBusDirty[2] + buses.groupBusDirty[1] + buses.trackBusDirty[3] + buses.sendBusDirty[0], 0);
+}
+
 TEST_F(MixerEngineTest, UnroutedPadsAndEmptyTrackRoutesAreNotMixed)
 {
     feed(routing->padRoutes[0].route, 0, 0.5f);

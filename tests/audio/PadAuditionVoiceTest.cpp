@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace nolk::audio::test
@@ -470,8 +471,8 @@ TEST(PadAuditionVoice, FastOneShotPathMatchesTheGeneralPathBitForBit)
                         MixerStereoPeak generalPeak;
                         for (int at = 0; at < 8000; at += 500)
                         {
-                            fast.renderFastOneShot(fastOut, at, 500, route, false, fastPeak);
-                            general.renderGeneralPath(generalOut, at, 500, route, false, generalPeak);
+                            fast.renderFastOneShot(fastOut, at, 500, route, false, &fastPeak);
+                            general.renderGeneralPath(generalOut, at, 500, route, false, &generalPeak);
                         }
                         for (int channel = 0; channel < outputs; ++channel)
                             for (int n = 0; n < 8000; ++n)
@@ -481,6 +482,89 @@ TEST(PadAuditionVoice, FastOneShotPathMatchesTheGeneralPathBitForBit)
                         EXPECT_EQ(fast.isActive(), general.isActive());
                         EXPECT_EQ(fast.readPosition(), general.readPosition());
                     }
+}
+
+// A voice renders, at every block size, the samples and peaks the general path gives one
+// frame at a time, through every fade, ramp, loop point, crossfade, stop and end at any rate:
+// its block-wise runs stop at each and pick up after it exactly where frame by frame would, and
+// give the same samples when no peak is measured.
+TEST(PadAuditionVoice, EveryBlockSizeRendersWhatFrameByFrameRenders)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(PadVoiceStart&)> set;
+        int stopAt; // output frame of a stop, or -1
+        int outputs;
+    };
+    const auto sample = makeSample(2, 6000, [](int channel, int frame) {
+        return static_cast<float>(std::sin(0.013 * frame * (channel + 1)) * 0.8 + 0.1 * std::cos(0.31 * frame));
+    });
+    const Case cases[] = {
+        { "one-shot", [](PadVoiceStart&) {}, -1, 2 },
+        { "three outputs", [](PadVoiceStart&) {}, -1, 3 },
+        { "envelope", [](PadVoiceStart& s) { s.adsr.attackFraction = 0.1; s.adsr.decayFraction = 0.2; s.adsr.sustainLevel = 0.6; s.adsr.releaseFraction = 0.3; }, -1, 2 },
+        { "edge fades", [](PadVoiceStart& s) { s.fadeInSamples = 300; s.fadeOutSamples = 700; }, -1, 2 },
+        { "hard loop", [](PadVoiceStart& s) { s.loopSettings = loopOf(0.2, 0.55); }, -1, 2 },
+        { "crossfaded loop", [](PadVoiceStart& s) { s.loopSettings = loopOf(0.2, 0.55, 0.004); }, -1, 2 },
+        { "loop stopped in its crossfade", [](PadVoiceStart& s) { s.loopSettings = loopOf(0.2, 0.55, 0.02, 0.8); s.adsr.releaseFraction = 0.1; }, 3300, 2 },
+        { "loop stopped", [](PadVoiceStart& s) { s.loopSettings = loopOf(0.1, 0.3, 0.002, 0.7); }, 2500, 2 },
+        { "reversed loop", [](PadVoiceStart& s) { s.reverse = true; s.loopSettings = loopOf(0.3, 0.6, 0.003); }, -1, 2 },
+        { "chop slice", [](PadVoiceStart& s) { s.chopSliceVoice = true; }, -1, 2 },
+        { "released one-shot", [](PadVoiceStart& s) { s.adsr.releaseFraction = 0.2; }, 1800, 2 },
+        { "mono mix", [](PadVoiceStart& s) { s.channelMode = domain::AudioChannelMode::mono; s.fadeOutSamples = 400; }, -1, 2 },
+        { "left at -3 dB", [](PadVoiceStart& s) { s.channelMode = domain::AudioChannelMode::monoLeft; s.loopSettings = loopOf(0.2, 0.4); }, -1, 1 },
+    };
+    const double pitches[] = { 1.0, 0.7, 1.6, 2.7, 0.5, 2.0, 1.2599210498948732, 0.79370052598409979 };
+    for (const auto& c : cases)
+        for (const double pitch : pitches)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << " x" << pitch);
+            auto start = oneShot(6000);
+            start.sourceSampleRate = 44100.0;
+            start.pitchRatio = pitch;
+            start.pan = 30;
+            start.velocityGain = 0.8f;
+            c.set(start);
+            constexpr int frames = 14000;
+            // A null peak renders as the engine does, measuring none.
+            const auto renderIn = [&](int blockSize, MixerStereoPeak* peak, bool frameByFrame) {
+                auto voice = preparedVoice(sample, start);
+                juce::AudioBuffer<float> out(c.outputs, frames);
+                out.clear();
+                MixerChannelRoute route;
+                route.gain = 0.9f;
+                for (int at = 0; at < frames;)
+                {
+                    const int end = c.stopAt > at ? std::min(at + blockSize, c.stopAt) : at + blockSize;
+                    const int count = std::min(end, frames) - at;
+                    if (frameByFrame)
+                        voice.renderFrameByFrame(out, at, count, route, false, peak);
+                    else if (peak != nullptr)
+                        voice.render(out, at, count, route, false, *peak);
+                    else
+                        voice.render(out, at, count, route, false);
+                    at += count;
+                    if (at == c.stopAt)
+                        voice.stop();
+                }
+                return out;
+            };
+            MixerStereoPeak expectedPeak;
+            const auto expected = renderIn(4096, &expectedPeak, true);
+            for (const int blockSize : { 1, 7, 64, 500, 4096 })
+                for (const bool metered : { true, false })
+                {
+                    SCOPED_TRACE(testing::Message() << blockSize << (metered ? "" : " unmetered"));
+                    MixerStereoPeak peak;
+                    const auto rendered = renderIn(blockSize, metered ? &peak : nullptr, false);
+                    for (int channel = 0; channel < c.outputs; ++channel)
+                        for (int n = 0; n < frames; ++n)
+                            ASSERT_EQ(rendered.getSample(channel, n), expected.getSample(channel, n)) << channel << ":" << n;
+                    if (metered)
+                        EXPECT_EQ(peak, expectedPeak);
+                }
+        }
 }
 
 // A settings change keeps the Tessik processors' state; the voice's output is exactly what

@@ -66,11 +66,12 @@ void describeMissingWindow(ChildProcess& application, const juce::File& home)
 ApplicationUnderTest::ApplicationUnderTest(Options options)
     : display(options.screen), x(display.name), homeFolder(folder.file("home")),
       extraEnvironment(options.environment),
+      executable(options.executable.empty() ? std::string(NOLK_STUDIO_EXECUTABLE) : options.executable),
       windowInput(display.name, [this] { return x.windowBounds(window).getPosition(); }, waitUntil)
 {
     homeFolder.createDirectory();
     if (options.withJack)
-        jackServer = std::make_unique<JackTestServer>(options.jackPeriodFrames);
+        jackServer = std::make_unique<JackTestServer>(options.jackPeriodFrames, options.jackSampleRate);
 }
 
 ApplicationUnderTest::~ApplicationUnderTest()
@@ -145,7 +146,7 @@ bool ApplicationUnderTest::startUntilMapped()
     if (jackServer != nullptr)
         environment.push_back(jackServer->environmentEntry());
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
+    application = std::make_unique<ChildProcess>(std::vector<std::string> { executable }, environment);
     if (!application->isStarted())
         return false;
     window = x.waitForViewableWindow("Nolk Studio", 120s);

@@ -44,6 +44,9 @@ public:
         int jackPeriodFrames { 128 };
         // Entries added to the application's environment ("NAME=value").
         std::vector<std::string> environment {};
+        int jackSampleRate { JackTestServer::sampleRate };
+        // The executable to start; empty: this tree's application.
+        std::string executable {};
     };
 
     // An asset file to write into a seeded package: "assets/<assetId>.wav".
@@ -177,6 +180,7 @@ private:
     juce::File homeFolder;
     std::unique_ptr<JackTestServer> jackServer;
     std::vector<std::string> extraEnvironment;
+    std::string executable;
     std::unique_ptr<ChildProcess> application;
     Window window = 0;
     XServerInput windowInput;

@@ -29,7 +29,8 @@ std::string uniqueServerName()
 }
 } // namespace
 
-JackTestServer::JackTestServer(int periodFrames) : serverName(uniqueServerName()), period(periodFrames)
+JackTestServer::JackTestServer(int periodFrames, int rate)
+    : serverName(uniqueServerName()), period(periodFrames), serverRate(rate)
 {
     if (!jackd.existsAsFile() || !jackLsp.existsAsFile())
     {

@@ -1,10 +1,10 @@
 #pragma once
 
 // A JACK server of the test's own, so that sound really flows on a machine without a sound
-// card: the dummy back end at 48 kHz in blocks of 128 frames (or the period given), paced at
-// real time, under a server name no other test run shares. With NOLK_TEST_JACKD_VERBOSE set in
-// the test's environment the server runs verbose, and so do the client libraries of its clients
-// (they print what they map and connect).
+// card: the dummy back end at 48 kHz (or the rate given) in blocks of 128 frames (or the period
+// given), paced at real time, under a server name no other test run shares. With
+// NOLK_TEST_JACKD_VERBOSE set in the test's environment the server runs verbose, and so do the
+// client libraries of its clients (they print what they map and connect).
 #include "tests/support/TestProcesses.h"
 
 #include <juce_core/juce_core.h>
@@ -19,13 +19,13 @@ namespace nolk::test
 class JackTestServer
 {
 public:
-    // The rate the server runs at: what its clock counts in a second.
+    // The rate a server runs at unless told another: what its clock counts in a second.
     static constexpr int sampleRate = 48000;
     // How long the server waits for a client's cycle before dropping the client.
     static constexpr int clientTimeoutMilliseconds = 5000;
 
     // Starts the server and waits (with a generous guard) until its playback ports exist.
-    explicit JackTestServer(int periodFrames = 128);
+    explicit JackTestServer(int periodFrames = 128, int rate = sampleRate);
     // Stops it with SIGTERM, and with SIGKILL when it does not end.
     ~JackTestServer();
 
