@@ -1,6 +1,7 @@
 #include "audio/devices/JackServerConnection.h"
 
 #include "audio/devices/JackLibraryThreads.h"
+#include "platform/LibraryThreadCancellation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -169,22 +170,6 @@ void retireCurrentConnection(ConnectionRegistry& connections)
     connections.retired.push_back(std::move(connections.current));
 }
 
-// Our code on the library's threads runs with cancellation off: the library cancels its threads
-// asynchronously (jack_deactivate, jack_client_close), and a thread cancelled inside our code
-// would unwind through noexcept functions and end the process. A cancel asked for meanwhile
-// takes effect when the thread turns it back on, on its way back into the library. Not RAII: the
-// unwinding would start inside a destructor, which may not throw.
-int disableCancellation() noexcept
-{
-    int previous = PTHREAD_CANCEL_ENABLE;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
-    return previous;
-}
-
-void restoreCancellation(int previous) noexcept
-{
-    pthread_setcancelstate(previous, nullptr);
-}
 } // namespace
 
 // --- The process's connection ------------------------------------------------------------------
@@ -526,32 +511,32 @@ void JackServerConnection::intoStream(Call&& call) noexcept
 
 int JackServerConnection::processCallback(jack_nframes_t frames, void* self)
 {
-    const int cancellation = disableCancellation();
+    const int cancellation = platform::disableThreadCancellation();
     auto* connection = static_cast<JackServerConnection*>(self);
     connection->intoStream([frames](Stream& into) { into.process(frames); });
     connection->blockCount.fetch_add(1);
-    restoreCancellation(cancellation);
+    platform::restoreThreadCancellation(cancellation);
     return 0;
 }
 
 int JackServerConnection::bufferSizeCallback(jack_nframes_t frames, void* self)
 {
-    const int cancellation = disableCancellation();
+    const int cancellation = platform::disableThreadCancellation();
     auto* connection = static_cast<JackServerConnection*>(self);
     // Sent while no block runs; the blocks after it come at the new size.
     if (connection->period.exchange(static_cast<int>(frames)) != static_cast<int>(frames))
         connection->formatChange.store(true);
-    restoreCancellation(cancellation);
+    platform::restoreThreadCancellation(cancellation);
     return 0;
 }
 
 int JackServerConnection::sampleRateCallback(jack_nframes_t newRate, void* self)
 {
-    const int cancellation = disableCancellation();
+    const int cancellation = platform::disableThreadCancellation();
     auto* connection = static_cast<JackServerConnection*>(self);
     if (connection->rate.exchange(static_cast<double>(newRate)) != static_cast<double>(newRate))
         connection->formatChange.store(true);
-    restoreCancellation(cancellation);
+    platform::restoreThreadCancellation(cancellation);
     return 0;
 }
 
@@ -568,13 +553,13 @@ void JackServerConnection::plainShutdownCallback(void* self)
 
 void JackServerConnection::shutdownCallback(jack_status_t, const char*, void* self)
 {
-    const int cancellation = disableCancellation();
+    const int cancellation = platform::disableThreadCancellation();
     auto* connection = static_cast<JackServerConnection*>(self);
     for (auto seen = connection->current.load(); seen == State::opening || seen == State::ready || seen == State::stalled;)
         if (connection->current.compare_exchange_weak(seen, State::lost))
             break;
     connection->intoStream([](Stream& into) { into.serverLost(); });
-    restoreCancellation(cancellation);
+    platform::restoreThreadCancellation(cancellation);
 }
 
 } // namespace nolk::audio

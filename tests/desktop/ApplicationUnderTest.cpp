@@ -1,13 +1,16 @@
 #include "ApplicationUnderTest.h"
 #include "tests/support/BuildPaths.h"
 
+#include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
 #include "tests/support/ImageComparison.h"
 
+#include "desktop/shell/DesktopMainWindowPlacement.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectLibraryService.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 #include "ui/pads/PadGridLayout.h"
+#include "ui/window/DesktopWindowBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -195,15 +198,39 @@ std::optional<int> ApplicationUnderTest::interrupt(std::chrono::milliseconds lim
 bool ApplicationUnderTest::resizeWindow(int width, int height)
 {
     const auto id = std::to_string(window);
+    const auto before = capture();
     if (!xdotool({ "windowmove", id, "0", "0" }) || !xdotool({ "windowsize", id, std::to_string(width), std::to_string(height) }))
         return false;
-    // The content is read from a frame that has settled at the new size: a frame the application
-    // is still laying out can show its header elsewhere, and the content found there would be off.
+    // Until the application has laid itself out at the new size and painted that, the server
+    // shows its last frame cut to the new size, with the header where it was and everything below
+    // it at the old size's places: a busy application may leave it there for longer than any
+    // settling. It stores the window's bounds once it has laid itself out at them; the content is
+    // read from a settled frame after that which is no longer the old one.
+    const juce::Rectangle<int> wanted(0, 0, width, height);
+    const auto kept = before.getBounds().getIntersection(wanted);
+    const bool sizeChanges = before.getBounds() != wanted;
+    const bool laidOut = waitUntil(
+        [&] {
+            const auto stored = ui::parseDesktopWindowBounds(
+                storedApplicationSetting(homeFolder, desktop::mainWindowSettingsKeys::bounds));
+            return stored == wanted;
+        },
+        60s);
+    if (!laidOut)
+    {
+        std::cerr << "the application stored the window bounds "
+                  << storedApplicationSetting(homeFolder, desktop::mainWindowSettingsKeys::bounds) << ", not "
+                  << width << "x" << height << " at the top-left corner\n";
+        return false;
+    }
     return waitUntil(
         [&] {
             const auto shot = settledCapture({}, 100ms);
+            if (shot.getBounds() != wanted
+                || (sizeChanges && sameImage(shot.getClippedImage(kept), before.getClippedImage(kept))))
+                return false;
             const auto found = findApplicationContent(shot);
-            if (shot.getWidth() != width || !found)
+            if (!found)
                 return false;
             contentArea = *found;
             return true;

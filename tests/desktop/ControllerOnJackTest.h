@@ -50,7 +50,7 @@ protected:
         controller->setBounds(window.getLocalBounds());
         ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
         ASSERT_TRUE(focusWindow(window));
-        ASSERT_NE(Access::core(impl()).deviceManager.getCurrentAudioDevice(), nullptr) << "JACK's dummy device did not open";
+        ASSERT_NE(parts->openedSystemDevice(*controller), nullptr) << "JACK's dummy device did not open";
 
         const auto file = parts->folder.file(clipFileName);
         ASSERT_TRUE(GeneratedAudioFiles::writeWav(file, clip));

@@ -69,7 +69,7 @@ TEST_F(DesktopAudioDeviceSettingsTest, ArmingADeviceSourceOpensTheJackInputsAndD
     const nolk::test::ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack.name());
     auto controller = makeControllerWithSystemDevices();
     auto& core = Access::core(*controller);
-    auto* device = core.deviceManager.getCurrentAudioDevice();
+    auto* device = openedSystemDevice(*controller);
     ASSERT_NE(device, nullptr) << core.audioDeviceCoordinator.status().error;
     EXPECT_EQ(device->getName(), "system");
     // A loaded machine can time the first open out; the application then opens the device again

@@ -8,8 +8,10 @@
 #include "desktop/shell/DesktopDiagnosticsService.h"
 #include "runtime/PerformanceStatusProvider.h"
 
+#include "tests/desktop/DesktopPlayerComponentTestAccess.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/FakeAudioIODeviceType.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,17 @@ protected:
                                                                  std::move(services));
     }
 
+    // The device a controller with the system's devices opened; none if it never did. The JACK
+    // server is opened in the background: the first look waits a second for it, and a server
+    // answering later (a loaded machine) is opened by the controller once the JACK type's poll
+    // on the message thread finds it, so the messages run until then.
+    static juce::AudioIODevice* openedSystemDevice(desktop::DesktopPlayerComponent& controller)
+    {
+        auto& deviceManager = desktop::DesktopPlayerComponentTestAccess::core(controller).deviceManager;
+        dispatchMessagesUntil([&] { return deviceManager.getCurrentAudioDevice() != nullptr; }, std::chrono::seconds(120));
+        return deviceManager.getCurrentAudioDevice();
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryFolder folder;
     juce::ApplicationProperties settings;
@@ -74,6 +87,7 @@ public:
     using DesktopControllerFixture::log;
     using DesktopControllerFixture::makeController;
     using DesktopControllerFixture::makeControllerWithSystemDevices;
+    using DesktopControllerFixture::openedSystemDevice;
     using DesktopControllerFixture::readBack;
     using DesktopControllerFixture::settings;
 };

@@ -40,7 +40,7 @@ TEST_F(DesktopSoundOutputTest, APadAuditionedThroughTheRealDeviceReachesTheMaste
     controller = makeControllerWithSystemDevices();
 
     auto& core = Access::core(*controller);
-    auto* device = core.deviceManager.getCurrentAudioDevice();
+    auto* device = openedSystemDevice(*controller);
     ASSERT_NE(device, nullptr) << core.audioDeviceCoordinator.status().error;
     EXPECT_EQ(device->getTypeName(), "JACK");
     // The framework reads which ports are connected right after connecting them; a loaded server

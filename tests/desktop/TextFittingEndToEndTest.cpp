@@ -93,13 +93,18 @@ protected:
         lowerPane = metrics.lowerPane + content.getPosition();
     }
 
-    // Clicks the page's button, then waits for the lower pane to settle on what it shows.
+    // Clicks the page's button and waits until the lower pane has changed to it (the project
+    // opens on the PADS page: that one shows already), then for it to settle on what it shows. A
+    // busy application may repaint later than any settling takes.
     juce::Image showPage(Page page)
     {
         const auto modeBar = metrics.modeBar + content.getPosition();
         const juce::Point<int> button(modeBar.getX() + metrics.pageButtons[static_cast<std::size_t>(page)].getCentreX(),
                                       modeBar.getCentreY());
-        EXPECT_TRUE(app.click(button));
+        if (page == padsPage)
+            EXPECT_TRUE(app.click(button));
+        else
+            EXPECT_TRUE(app.clickAndWaitForChange(button, lowerPane)) << tag << ": page " << static_cast<int>(page) << " never showed";
         app.connection().settledCapture(app.mainWindow(), lowerPane, 400ms, 30s);
         return app.screenshot("text-fitting-" + tag + "-page-" + juce::String(static_cast<int>(page)) + ".png");
     }

@@ -1,5 +1,7 @@
 #include "tests/support/JackProbeClient.h"
 
+#include "platform/LibraryThreadCancellation.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -67,7 +69,10 @@ JackProbeClient::~JackProbeClient()
 
 int JackProbeClient::processCallback(jack_nframes_t frames, void* self)
 {
+    // jack_deactivate cancels this thread asynchronously: never inside the noexcept block.
+    const int cancellation = nolk::platform::disableThreadCancellation();
     static_cast<JackProbeClient*>(self)->process(static_cast<int>(frames));
+    nolk::platform::restoreThreadCancellation(cancellation);
     return 0;
 }
 

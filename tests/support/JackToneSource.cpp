@@ -1,5 +1,7 @@
 #include "tests/support/JackToneSource.h"
 
+#include "platform/LibraryThreadCancellation.h"
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -54,7 +56,10 @@ JackToneSource::~JackToneSource()
 
 int JackToneSource::processCallback(jack_nframes_t frames, void* self)
 {
+    // jack_deactivate cancels this thread asynchronously: never inside the noexcept block.
+    const int cancellation = nolk::platform::disableThreadCancellation();
     static_cast<JackToneSource*>(self)->process(static_cast<int>(frames));
+    nolk::platform::restoreThreadCancellation(cancellation);
     return 0;
 }
 

@@ -65,7 +65,7 @@ TEST_F(PadRecordingEndToEndTest, ThreePressesRecordedInPatternModeAreHeardAndSav
     auto& core = Access::core(*controller);
     auto& impl = Access::controllerImpl(*controller);
     auto& engine = Access::engine(*controller);
-    ASSERT_NE(core.deviceManager.getCurrentAudioDevice(), nullptr) << core.audioDeviceCoordinator.status().error;
+    ASSERT_NE(openedSystemDevice(*controller), nullptr) << core.audioDeviceCoordinator.status().error;
 
     const auto padTrackId = core.session.getProject().groups().front().padTracks().front().id();
     const auto tone = folder.file("tone.wav");

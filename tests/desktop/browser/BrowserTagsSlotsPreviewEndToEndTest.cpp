@@ -224,8 +224,9 @@ TEST_F(BrowserTagsSlotsPreviewEndToEndTest, TagsASlotAndThePreviewAreStoredUndon
         ASSERT_TRUE(menus.choose(editMenu, editRows[1])) << "Redo";
     }
     ASSERT_TRUE(waitUntil([&] { return storedSetting("desktopBrowser.folderSlot.2") == drums.getFullPathName(); }, 30s));
-    const auto slotAssigned = app.capture().getClippedImage(slot).createCopy();
-    EXPECT_FALSE(sameImage(slotAssigned, slotBefore));
+    // The setting is stored before the slot is repainted.
+    EXPECT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(slot), slotBefore); }, 30s))
+        << "the slot shows EMPTY after Redo";
 
     // A restart with the same home shows the slot and, through it, the chips.
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });

@@ -93,7 +93,7 @@ TEST_F(MidiInputEndToEndTest, NotesPlayedIntoTheArmedTrackAndALearntControlAreSa
     auto& core = Access::core(*controller);
     auto& impl = Access::controllerImpl(*controller);
     auto& engine = Access::engine(*controller);
-    ASSERT_NE(core.deviceManager.getCurrentAudioDevice(), nullptr) << core.audioDeviceCoordinator.status().error;
+    ASSERT_NE(openedSystemDevice(*controller), nullptr) << core.audioDeviceCoordinator.status().error;
 
     std::uint64_t trackId = 0;
     ASSERT_TRUE(core.session.createInstrumentTrackForSongTimeline(core.sessionSequencer, trackId));

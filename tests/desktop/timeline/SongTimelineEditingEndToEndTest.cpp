@@ -155,10 +155,19 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
             return !coloursNear(app.capture().getPixelAt(boxFrom.x + 70, boxFrom.y + 40), over(Role::accent, 0.14f), 4);
         }, 30s)) << "the select box stayed";
 
-        // The audio clip dragged 88 px right: one bar.
-        ASSERT_TRUE(pointer.drag({ xOfTick(192), audioY }, { xOfTick(192) + 88, audioY }, 8, 0ms));
-        ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 0) && clipShownAt(app.capture(), 384); }, 30s))
-            << "the clip did not move to bar 2";
+        // The audio clip dragged 88 px right: one bar. The button is let go only once the clip
+        // shows at bar 2 under the held pointer, so that a busy application takes the whole drag
+        // with the button still down, however late it gets to the moves.
+        const auto atBarTwo = [&] {
+            const auto now = app.capture();
+            return !clipShownAt(now, 0) && clipShownAt(now, 384);
+        };
+        const juce::Point<int> grab { xOfTick(192), audioY };
+        ASSERT_TRUE(pointer.pressAt(grab));
+        const bool shownWhileHeld = pointer.glide(grab, grab + juce::Point<int>(88, 0), 8, 0ms) && waitUntil(atBarTwo, 30s);
+        ASSERT_TRUE(pointer.release());
+        ASSERT_TRUE(shownWhileHeld) << "the dragged clip did not show at bar 2";
+        ASSERT_TRUE(waitUntil(atBarTwo, 30s)) << "the clip did not move to bar 2";
         if (look)
             app.screenshot("song-editing-moved.png");
 
@@ -252,8 +261,10 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
     if (HasFatalFailure())
         return;
     const SavedClips expected { { { 384, 192 }, { 576, 576 }, { 3072, 192 } }, 0 };
-    ASSERT_TRUE(app.saveWithCtrlS([&] { return savedClips(package) == expected; }))
-        << "edited and saved: " << describeClips(savedClips(package));
+    const bool savedEdits = app.saveWithCtrlS([&] { return savedClips(package) == expected; });
+    if (!savedEdits)
+        app.screenshot("song-editing-not-saved.png");
+    ASSERT_TRUE(savedEdits) << "edited and saved: " << describeClips(savedClips(package));
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace nolk::platform
+{
+
+// Our code on a C library's threads that the library cancels asynchronously (the JACK client
+// library does, in jack_deactivate and jack_client_close) runs with cancellation off: a thread
+// cancelled inside it would unwind through noexcept functions and end the process. A cancel asked
+// for meanwhile takes effect when the thread turns it back on: the unwinding then starts inside
+// `restoreThreadCancellation`, so neither it nor any caller between it and the library may be
+// noexcept. Not RAII: the unwinding would start inside a destructor, which may not throw.
+int disableThreadCancellation();
+void restoreThreadCancellation(int previous);
+
+} // namespace nolk::platform
