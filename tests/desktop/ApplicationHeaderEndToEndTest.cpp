@@ -2,7 +2,7 @@
 // brand, TEMPO edited by hovering and clicking its "Next" arrow, the step undone and redone
 // from the Edit menu, the tempo saved into the package, and stored header colours.
 #include "ApplicationHistoryModal.h"
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"

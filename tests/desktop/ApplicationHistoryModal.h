@@ -2,8 +2,8 @@
 
 // The real application's HISTORY modal from outside: opened with View > History, its list of
 // undo steps read from screenshots as lines of text, and closed with its close button.
-#include "ApplicationMenuDriver.h"
-#include "ScreenshotBrightRuns.h"
+#include "tests/support/ApplicationMenuDriver.h"
+#include "tests/support/ScreenshotBrightRuns.h"
 #include "desktop/settings/DesktopUndoHistoryModal.h"
 #include "tests/support/XServerInput.h"
 

@@ -4,7 +4,7 @@
 // and quits cleanly through Exit, its close button and SIGTERM.
 #include "ApplicationUnderTest.h"
 #include "DiagnosticsTestFiles.h"
-#include "ScreenshotBrightRuns.h"
+#include "tests/support/ScreenshotBrightRuns.h"
 #include "tests/support/XDisplayInspection.h"
 #include "ui/drawing/MonoFont.h"
 

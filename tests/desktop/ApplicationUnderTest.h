@@ -4,7 +4,7 @@
 // optionally with a JACK server of the test's own; packages seeded into its project library
 // (with generated WAV assets), opened through File > Load Recent with real pointer events, the
 // PADS page's areas in window coordinates, and screenshots kept as test artifacts.
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "JackTestServer.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"

@@ -3,7 +3,7 @@
 // lower-workspace toggle's menu, and the KEYBOARD panel lighting a key while Q is held.
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
-#include "ScreenshotBrightRuns.h"
+#include "tests/support/ScreenshotBrightRuns.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 

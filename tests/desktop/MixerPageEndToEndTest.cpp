@@ -5,7 +5,7 @@
 // light while the song plays and go dark after STOP, and both edits in the saved project.
 #include "ApplicationHistoryModal.h"
 #include "ReverbEditorWindowChecks.h"
-#include "ScreenshotBrightRuns.h"
+#include "tests/support/ScreenshotBrightRuns.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"

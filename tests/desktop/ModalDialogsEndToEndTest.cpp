@@ -5,7 +5,7 @@
 // returns to the third; the crash card after a kill; the splitter dragged to the top.
 #include "ApplicationHistoryModal.h"
 #include "ApplicationMcpModal.h"
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "ApplicationSettingsFile.h"
 #include "ApplicationAccentColour.h"
 #include "ApplicationUnderTest.h"

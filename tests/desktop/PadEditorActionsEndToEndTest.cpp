@@ -3,7 +3,7 @@
 // a click on TRUNCATE crops the sample; Edit > Undo and a save keep the old file, a second TRUNCATE
 // and a save point the project at a new package file of half the frames. RENAME, "kick", Return saves the name;
 // CHOP turns the grid to SLICES with slice 1.
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
 #include "tests/support/ImageComparison.h"
 #include "ScreenshotColourProbes.h"

@@ -5,7 +5,7 @@
 // plug-in's editor, whose edits are undo steps. Positions come from the layout metrics the
 // application itself uses and from the strip's own layout.
 #include "ApplicationHistoryModal.h"
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "ApplicationSettingsFile.h"
 #include "ReverbEditorWindowChecks.h"
 #include "tests/support/BuildPaths.h"

@@ -5,7 +5,7 @@
 // context card, which Escape closes; a WAV dragged in from another program's window (through
 // the window system's drag and drop) onto cell 5 becomes pad A5's sample.
 #include "ApplicationHistoryModal.h"
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
 #include "tests/desktop/ExternalFileDrag.h"
 #include "tests/desktop/PadModeRowGeometry.h"

@@ -2,7 +2,7 @@
 // page's INVERT PADS and THEME LIGHT are undo steps listed in HISTORY, shown on screen and
 // stored, and two Ctrl+Z put both back; the metronome dialog's GRID 1/8 is stored and Edit >
 // Undo stores and shows 1/4 again.
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"

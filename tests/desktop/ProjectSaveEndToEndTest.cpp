@@ -2,7 +2,7 @@
 // Save on the fresh project opens "Save Project" with the project's name, Return saves a
 // package into the library, which Load Recent then lists and which loads back equal, and
 // File > Exit quits with 0 without asking (the project is saved).
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
 #include "tests/support/XDisplayInspection.h"
 

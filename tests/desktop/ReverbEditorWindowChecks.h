@@ -3,7 +3,7 @@
 // Checks of a REVERB insert's editor window in the real application, wherever its row was
 // clicked: how it looks, BYPASS and PIN switching on, Escape unmapping it. The window is found
 // by its title (the insert's target, such as "GROUP" or "MASTER").
-#include "ScreenshotBrightRuns.h"
+#include "tests/support/ScreenshotBrightRuns.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
 #include "tests/support/XServerInput.h"

@@ -3,7 +3,7 @@
 // shortcut recorded in the editor is stored and works after a restart; the LIGHT palette and an
 // accent dragged in the colour editor are stored and kept; a loaded project's MIDI mapping has
 // its row, whose CHANGE starts a learn.
-#include "ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"

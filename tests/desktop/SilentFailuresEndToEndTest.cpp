@@ -4,11 +4,11 @@
 // another program's window (a card) or chosen in the BROWSER (the preview's reason); packages
 // that cannot be loaded (marked in File > Load Recent and on the PROJECT page); and IMPORT FROM
 // APP without the system's discovery service.
-#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "tests/desktop/ApplicationProblemCard.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ExternalFileDrag.h"
-#include "tests/desktop/ScreenshotBrightRuns.h"
+#include "tests/support/ScreenshotBrightRuns.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"

@@ -4,7 +4,7 @@
 // executable through xdg-open, and the waveform peak cache kept under XDG_CONFIG_HOME.
 #include "tests/desktop/ApplicationProblemCard.h"
 #include "tests/desktop/ApplicationUnderTest.h"
-#include "tests/desktop/ScreenshotBrightRuns.h"
+#include "tests/support/ScreenshotBrightRuns.h"
 #include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/support/ImageComparison.h"
 

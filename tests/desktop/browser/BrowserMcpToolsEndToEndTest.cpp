@@ -6,7 +6,7 @@
 // and a folder outside the user's reach is refused without changing the page.
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationJackProbe.h"
-#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"

@@ -7,7 +7,7 @@
 // and refill the slot in the settings file; a restart with the same home shows slot and chips.
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationJackProbe.h"
-#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"

@@ -21,7 +21,7 @@
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/XDisplayInspection.h"
-#include "tests/ui/DropdownMenuDriver.h"
+#include "tests/support/DropdownMenuDriver.h"
 
 #include <gtest/gtest.h>
 

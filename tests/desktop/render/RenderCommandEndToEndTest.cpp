@@ -23,7 +23,7 @@
 #include "tests/runtime/SessionPadFixtures.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
-#include "tests/ui/DropdownMenuDriver.h"
+#include "tests/support/DropdownMenuDriver.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/WavFileCheck.h"
 

@@ -9,7 +9,7 @@
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tests/ui/DropdownMenuDriver.h"
+#include "tests/support/DropdownMenuDriver.h"
 
 #include "desktop/controller/DesktopControllerServices.h"
 #include "project/ProjectLibraryPaths.h"

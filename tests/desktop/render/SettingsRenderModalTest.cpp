@@ -5,7 +5,7 @@
 #include "desktop/settings/SettingsRenderStemRows.h"
 #include "tests/runtime/SessionPadFixtures.h"
 #include "tests/support/InProcessGuiTest.h"
-#include "tests/ui/DropdownMenuDriver.h"
+#include "tests/support/DropdownMenuDriver.h"
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/theme/ThemeSettings.h"
 

@@ -5,7 +5,7 @@
 // become two audio tracks in one step; a sample pad Shift-dragged up from the PADS page lands
 // as a rendered audio clip while an instrument pad dragged the same way changes nothing.
 #include "tests/desktop/ApplicationHistoryModal.h"
-#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ExternalFileDrag.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"

@@ -5,7 +5,7 @@
 // the muted clip with its three notes at velocity 90 in project.json.
 #include "McpHistoryList.h"
 #include "McpApplicationSession.h"
-#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"

@@ -6,7 +6,7 @@
 #include "McpApplicationSession.h"
 #include "McpHistoryList.h"
 #include "McpScannedTestPlugins.h"
-#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/support/ImageComparison.h"

@@ -6,7 +6,7 @@
 // new asset of half the frames into project.json.
 #include "McpApplicationSession.h"
 #include "McpHistoryList.h"
-#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/support/ImageComparison.h"
 

@@ -6,7 +6,7 @@
 #include "McpApplicationSession.h"
 #include "McpHistoryList.h"
 #include "McpFixturePackage.h"
-#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/support/ApplicationMenuDriver.h"
 #include "tests/desktop/SettingsDialogOnScreen.h"
 #include "tests/support/ImageComparison.h"
 

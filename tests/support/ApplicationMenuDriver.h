@@ -2,7 +2,7 @@
 
 // Drives the real application's menu bar from outside, through the X server: opens a menu by
 // the position of its word in the bar and chooses one of its text rows.
-#include "ScreenshotBrightRuns.h"
+#include "tests/support/ScreenshotBrightRuns.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
 #include "tests/support/XServerInput.h"
