@@ -31,6 +31,14 @@ run_tests() {
     local status=0 output
     output="$(mktemp)"
     ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$output" || status=$?
+    # LeakSanitizer's own tracer now and then crashes while it stops the threads of a test process
+    # that has passed, at its exit ("Tracer caught signal 11"): a fault of the checker, not of the
+    # code. Only then the failed tests run once more; a real failure fails again.
+    if [ "$status" -ne 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$output"; then
+        echo "=== the leak checker's tracer crashed in $build_dir; its failed tests run once more ==="
+        status=0
+        ctest --test-dir "$build_dir" --output-on-failure --rerun-failed "$@" 2>&1 | tee "$output" || status=$?
+    fi
     test_counts+=("$build_dir $*: $(grep -E 'tests passed|No tests were found' "$output" | tail -n 1)")
     rm -f "$output"
     # A test process's forked child can be left behind: under the address sanitizer a child that
