@@ -12,4 +12,13 @@ namespace nolk::platform
 int disableThreadCancellation();
 void restoreThreadCancellation(int previous);
 
+// Runs `body` with cancellation off and turns it back on after it (a template, so not noexcept).
+template <typename Body>
+void withThreadCancellationHeldOff(Body&& body)
+{
+    const int previous = disableThreadCancellation();
+    body();
+    restoreThreadCancellation(previous);
+}
+
 } // namespace nolk::platform

@@ -511,32 +511,32 @@ void JackServerConnection::intoStream(Call&& call) noexcept
 
 int JackServerConnection::processCallback(jack_nframes_t frames, void* self)
 {
-    const int cancellation = platform::disableThreadCancellation();
     auto* connection = static_cast<JackServerConnection*>(self);
-    connection->intoStream([frames](Stream& into) { into.process(frames); });
-    connection->blockCount.fetch_add(1);
-    platform::restoreThreadCancellation(cancellation);
+    platform::withThreadCancellationHeldOff([&] {
+        connection->intoStream([frames](Stream& into) { into.process(frames); });
+        connection->blockCount.fetch_add(1);
+    });
     return 0;
 }
 
 int JackServerConnection::bufferSizeCallback(jack_nframes_t frames, void* self)
 {
-    const int cancellation = platform::disableThreadCancellation();
     auto* connection = static_cast<JackServerConnection*>(self);
     // Sent while no block runs; the blocks after it come at the new size.
-    if (connection->period.exchange(static_cast<int>(frames)) != static_cast<int>(frames))
-        connection->formatChange.store(true);
-    platform::restoreThreadCancellation(cancellation);
+    platform::withThreadCancellationHeldOff([&] {
+        if (connection->period.exchange(static_cast<int>(frames)) != static_cast<int>(frames))
+            connection->formatChange.store(true);
+    });
     return 0;
 }
 
 int JackServerConnection::sampleRateCallback(jack_nframes_t newRate, void* self)
 {
-    const int cancellation = platform::disableThreadCancellation();
     auto* connection = static_cast<JackServerConnection*>(self);
-    if (connection->rate.exchange(static_cast<double>(newRate)) != static_cast<double>(newRate))
-        connection->formatChange.store(true);
-    platform::restoreThreadCancellation(cancellation);
+    platform::withThreadCancellationHeldOff([&] {
+        if (connection->rate.exchange(static_cast<double>(newRate)) != static_cast<double>(newRate))
+            connection->formatChange.store(true);
+    });
     return 0;
 }
 
@@ -553,13 +553,14 @@ void JackServerConnection::plainShutdownCallback(void* self)
 
 void JackServerConnection::shutdownCallback(jack_status_t, const char*, void* self)
 {
-    const int cancellation = platform::disableThreadCancellation();
     auto* connection = static_cast<JackServerConnection*>(self);
-    for (auto seen = connection->current.load(); seen == State::opening || seen == State::ready || seen == State::stalled;)
-        if (connection->current.compare_exchange_weak(seen, State::lost))
-            break;
-    connection->intoStream([](Stream& into) { into.serverLost(); });
-    platform::restoreThreadCancellation(cancellation);
+    platform::withThreadCancellationHeldOff([connection] {
+        for (auto seen = connection->current.load();
+             seen == State::opening || seen == State::ready || seen == State::stalled;)
+            if (connection->current.compare_exchange_weak(seen, State::lost))
+                break;
+        connection->intoStream([](Stream& into) { into.serverLost(); });
+    });
 }
 
 } // namespace nolk::audio

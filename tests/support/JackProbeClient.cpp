@@ -70,9 +70,8 @@ JackProbeClient::~JackProbeClient()
 int JackProbeClient::processCallback(jack_nframes_t frames, void* self)
 {
     // jack_deactivate cancels this thread asynchronously: never inside the noexcept block.
-    const int cancellation = nolk::platform::disableThreadCancellation();
-    static_cast<JackProbeClient*>(self)->process(static_cast<int>(frames));
-    nolk::platform::restoreThreadCancellation(cancellation);
+    nolk::platform::withThreadCancellationHeldOff(
+        [&] { static_cast<JackProbeClient*>(self)->process(static_cast<int>(frames)); });
     return 0;
 }
 

@@ -57,9 +57,8 @@ JackToneSource::~JackToneSource()
 int JackToneSource::processCallback(jack_nframes_t frames, void* self)
 {
     // jack_deactivate cancels this thread asynchronously: never inside the noexcept block.
-    const int cancellation = nolk::platform::disableThreadCancellation();
-    static_cast<JackToneSource*>(self)->process(static_cast<int>(frames));
-    nolk::platform::restoreThreadCancellation(cancellation);
+    nolk::platform::withThreadCancellationHeldOff(
+        [&] { static_cast<JackToneSource*>(self)->process(static_cast<int>(frames)); });
     return 0;
 }
 
