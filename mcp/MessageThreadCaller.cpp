@@ -106,7 +106,7 @@ juce::var MessageThreadCaller::invokeOnMessageThread(const ToolHandler& handler,
 {
     auto call = std::make_shared<PendingCall>();
 
-    const bool posted = juce::MessageManager::callAsync([call, liveness = alive, handler, arguments] {
+    const bool posted = turns.post([call, liveness = alive, handler, arguments] {
         bool run = false;
         {
             const std::lock_guard lock(call->mutex);

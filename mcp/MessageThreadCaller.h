@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/ToolDefinition.h"
+#include "platform/MessageThreadTurnQueue.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,7 +12,9 @@ namespace nolk::mcp
 {
 
 // Runs tool handlers on the message thread for the HTTP worker threads and waits for them,
-// in 50 ms slices. Until its handler begins, a call is given up when the server stops or the
+// in 50 ms slices. Calls take their turns with the window: between any two handlers the message
+// thread serves the window's input, timers and paints, however many calls wait; the handlers run
+// one at a time in the order the calls came. Until its handler begins, a call is given up when the server stops or the
 // wait limit passes, and then never runs, so an agent that was told its call failed cannot
 // find the edit made after all. Once the handler has begun, the worker waits for its result
 // however long it takes; only a stop that comes while it runs (from inside the handler, since
@@ -52,6 +55,7 @@ private:
     juce::var invokeOnMessageThread(const ToolHandler& handler, const juce::var& arguments);
     juce::var invokeStaged(const StagedToolHandler& staged, const juce::var& arguments);
 
+    platform::MessageThreadTurnQueue turns;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> stopping { false };
     std::atomic<int> waiting { 0 };
