@@ -126,6 +126,7 @@ TimelineTrackArea::~TimelineTrackArea()
 void TimelineTrackArea::setAuditionEngine(audio::PadAuditionEngine* engine)
 {
     auditionEngine = engine;
+    drawnAfterSequencerChange.reset();
     meterLevels.clear();
     waveformModels.clearPendingRequests();
     invalidateViewCache();
@@ -360,10 +361,10 @@ void TimelineTrackArea::projectSequencerChanged(runtime::ProjectSession&)
 {
     arrangementViewCache = {};
     waveformTiles.forgetResolvedAssets();
-    rebuildRows();
+    rebuildRowsWithoutRepaint();
     if (onTimelineStateChanged)
         onTimelineStateChanged();
-    requestFullRepaint();
+    repaintSequencerChanges();
 }
 
 void TimelineTrackArea::projectModelChanged(runtime::ProjectSession&)

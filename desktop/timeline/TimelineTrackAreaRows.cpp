@@ -9,6 +9,14 @@ namespace nolk::desktop
 
 void TimelineTrackArea::rebuildRows()
 {
+    rebuildRowsWithoutRepaint();
+    requestFullRepaint();
+}
+
+bool TimelineTrackArea::rebuildRowsWithoutRepaint()
+{
+    const auto rowsBefore = rows;
+    const auto viewBefore = viewState;
     const float scale = rowHeightScale;
     auto result = rebuildTimelineRows(
         session.getProject(), timelinePadIndicesInUse(), expandedGroups, 32, 26,
@@ -34,7 +42,7 @@ void TimelineTrackArea::rebuildRows()
             onInstrumentTrackArmChanged();
     }
     clampScrollOffsets();
-    requestFullRepaint();
+    return rows != rowsBefore || ! (viewState == viewBefore);
 }
 
 std::set<std::int32_t> TimelineTrackArea::timelinePadIndicesInUse() const
