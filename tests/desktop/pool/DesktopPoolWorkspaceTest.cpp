@@ -10,6 +10,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "domain/ProjectModel.h"
+#include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -102,6 +104,59 @@ public:
     std::unique_ptr<desktop::DesktopPoolWorkspace> page;
     std::unique_ptr<PeerInput> input;
 };
+
+// Keeps the areas the page asks to repaint, its own and its children's.
+class PoolRepaintAreas final : public juce::CachedComponentImage
+{
+public:
+    explicit PoolRepaintAreas(juce::Component& owner) : component(owner) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back(component.getLocalBounds());
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.push_back(area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+// An edit of one pattern repaints the cards that show it, its own and its sequence's; one that
+// leaves every card as it was repaints nothing.
+TEST_F(DesktopPoolWorkspaceTest, AnEditRepaintsTheCardsThatShowItOnly)
+{
+    runtime::EngineSessionSequencer sequencer { *engine };
+    const auto edited = patternWithEvent(0, "EDITED", 0, 0, 24);
+    patternWithEvent(1, "OTHER", 16, 0, 24);
+    // The first edit puts the pattern in the playing sequence, whose card the pool then lists.
+    session.addSequencerEvent(sequencer, edited, 0, 48, sequencer::PadEventDefaults {});
+    ASSERT_EQ(page->sequenceItems().size(), 1u);
+    const auto sequenceCard = page->sequenceItems().front().bounds;
+    const auto editedCard = [&] {
+        for (const auto& item : page->patternItems())
+            if (item.patternId == edited)
+                return item.bounds;
+        return juce::Rectangle<int>();
+    }();
+    auto* recorder = new PoolRepaintAreas(*page);
+    page->setCachedComponentImage(recorder);
+    recorder->areas.clear();
+
+    session.addSequencerEvent(sequencer, edited, 0, 96, sequencer::PadEventDefaults {});
+    ASSERT_FALSE(recorder->areas.empty()) << "the edited card did not repaint";
+    for (const auto& area : recorder->areas)
+        EXPECT_TRUE(editedCard.contains(area) || sequenceCard.contains(area)) << area.toString();
+
+    recorder->areas.clear();
+    session.setSequencerTempoBpm(sequencer, 97.0);
+    EXPECT_TRUE(recorder->areas.empty());
+}
 
 TEST_F(DesktopPoolWorkspaceTest, OnlyTouchedSequencesAreListedUnderTheirLabels)
 {
