@@ -3,6 +3,7 @@
 // steppers of the details column, and the refresh that repaints only what changed.
 #include "tests/desktop/patterns/StepsWorkspaceFixture.h"
 #include "tests/support/DirectMouseEvent.h"
+#include "tests/support/RepaintAreas.h"
 
 #include "desktop/patterns/PatternDragFormat.h"
 #include "sequencer/realtime/PatternMetrics.h"
@@ -426,28 +427,6 @@ TEST_F(DesktopStepsWorkspaceTest, ARefreshWithNothingChangedRepaintsNoCell)
     EXPECT_EQ(repaints, 1) << "only the cell that changed";
 }
 
-// Keeps the areas its component asks to repaint, its children's included, in its coordinates.
-class PageRepaintAreas final : public juce::CachedComponentImage
-{
-public:
-    explicit PageRepaintAreas(juce::Component& owner) : component(owner) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back(component.getLocalBounds());
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.push_back(area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    std::vector<juce::Rectangle<int>> areas;
-};
-
 // An edit made elsewhere (an agent's, the undo's) repaints what it changed on the page: the
 // step's cell and the details column's card, whose notes changed; one that changes nothing the
 // page shows repaints nothing.
@@ -456,8 +435,7 @@ TEST_F(DesktopStepsWorkspaceTest, AnEditElsewhereRepaintsItsCellAndTheCardNotThe
     attachEngine();
     const auto pattern = addPattern(0, "PATTERN 1");
     page->handleStepClick(0, 0);
-    auto* recorder = new PageRepaintAreas(*page);
-    page->setCachedComponentImage(recorder);
+    auto& repaints = RepaintAreas::attachTo(*page);
     announce(); // what the page shows is known from here on
     const auto cell = page->stepCell(2, 5).getBoundsInParent();
     const auto card = page->details().getPreviewArea();
@@ -477,16 +455,11 @@ TEST_F(DesktopStepsWorkspaceTest, AnEditElsewhereRepaintsItsCellAndTheCardNotThe
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        recorder->areas.clear();
+        repaints.requested.clear();
         c.edit();
-        for (const auto& area : recorder->areas)
-            EXPECT_TRUE(std::any_of(c.allowed.begin(), c.allowed.end(),
-                                    [&](auto allowed) { return allowed.contains(area); }))
-                << area.toString();
+        EXPECT_TRUE(repaints.allWithin(c.allowed));
         for (const auto& allowed : c.allowed)
-            EXPECT_TRUE(std::any_of(recorder->areas.begin(), recorder->areas.end(),
-                                    [&](auto area) { return area.intersects(allowed); }))
-                << allowed.toString() << " is not repainted";
+            EXPECT_TRUE(repaints.reaches(allowed)) << allowed.toString() << " is not repainted";
     }
 }
 

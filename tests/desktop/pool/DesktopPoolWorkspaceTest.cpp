@@ -17,6 +17,7 @@
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/support/RepaintAreas.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
@@ -105,28 +106,6 @@ public:
     std::unique_ptr<PeerInput> input;
 };
 
-// Keeps the areas the page asks to repaint, its own and its children's.
-class PoolRepaintAreas final : public juce::CachedComponentImage
-{
-public:
-    explicit PoolRepaintAreas(juce::Component& owner) : component(owner) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back(component.getLocalBounds());
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.push_back(area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    std::vector<juce::Rectangle<int>> areas;
-};
-
 // An edit of one pattern repaints the cards that show it, its own and its sequence's; one that
 // leaves every card as it was repaints nothing.
 TEST_F(DesktopPoolWorkspaceTest, AnEditRepaintsTheCardsThatShowItOnly)
@@ -144,18 +123,15 @@ TEST_F(DesktopPoolWorkspaceTest, AnEditRepaintsTheCardsThatShowItOnly)
                 return item.bounds;
         return juce::Rectangle<int>();
     }();
-    auto* recorder = new PoolRepaintAreas(*page);
-    page->setCachedComponentImage(recorder);
-    recorder->areas.clear();
+    auto& repaints = RepaintAreas::attachTo(*page);
 
     session.addSequencerEvent(sequencer, edited, 0, 96, sequencer::PadEventDefaults {});
-    ASSERT_FALSE(recorder->areas.empty()) << "the edited card did not repaint";
-    for (const auto& area : recorder->areas)
-        EXPECT_TRUE(editedCard.contains(area) || sequenceCard.contains(area)) << area.toString();
+    EXPECT_TRUE(repaints.reaches(editedCard)) << "the edited card did not repaint";
+    EXPECT_TRUE(repaints.allWithin({ editedCard, sequenceCard }));
 
-    recorder->areas.clear();
+    repaints.requested.clear();
     session.setSequencerTempoBpm(sequencer, 97.0);
-    EXPECT_TRUE(recorder->areas.empty());
+    EXPECT_TRUE(repaints.requested.empty());
 }
 
 TEST_F(DesktopPoolWorkspaceTest, OnlyTouchedSequencesAreListedUnderTheirLabels)
