@@ -26,23 +26,24 @@ class DesktopHeaderTest : public nolk::test::InProcessGuiTest
 protected:
     DesktopHeaderValueCallbacks tempoCallbacks()
     {
-        return { [this] { return juce::String(tempo); },
-                 [this](int steps) { tempo += steps; },
-                 [this](int steps) { return steps < 0 ? tempo > 30 : tempo < 320; },
-                 [this](const juce::String& text) { tempo = text.getIntValue(); },
-                 [this] { events.push_back("begin"); },
-                 [this] { events.push_back("end"); } };
+        return { .valueText = [this] { return juce::String(tempo); },
+                 .step = [this](int steps) { tempo += steps; },
+                 .canStep = [this](int steps) { return steps < 0 ? tempo > 30 : tempo < 320; },
+                 .commitText = [this](const juce::String& text) { tempo = text.getIntValue(); },
+                 .gestureBegin = [this] { events.push_back("begin"); },
+                 .gestureEnd = [this] { events.push_back("end"); } };
     }
 
     std::unique_ptr<DesktopHeader> makeHeader()
     {
-        return std::make_unique<DesktopHeader>(theme, status, tempoCallbacks(), DesktopHeaderValueCallbacks {},
-                                               [this] { events.push_back("phone"); },
-                                               [this] { events.push_back("mcp"); },
-                                               [this] { events.push_back("settings"); },
-                                               [this] { events.push_back("close"); },
-                                               [this] { events.push_back("minimise"); },
-                                               [this] { events.push_back("maximise"); });
+        return std::make_unique<DesktopHeader>(
+            theme, status, tempoCallbacks(), DesktopHeaderValueCallbacks {},
+            DesktopHeaderActions { .importFromPhone = [this] { events.push_back("phone"); },
+                                   .openMcpServer = [this] { events.push_back("mcp"); },
+                                   .openSettings = [this] { events.push_back("settings"); },
+                                   .closeWindow = [this] { events.push_back("close"); },
+                                   .minimiseWindow = [this] { events.push_back("minimise"); },
+                                   .maximiseWindow = [this] { events.push_back("maximise"); } });
     }
 
     nolk::ui::ThemeSettings theme;
