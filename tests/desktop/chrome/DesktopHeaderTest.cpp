@@ -5,6 +5,7 @@
 #include "runtime/PerformanceStatusProvider.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "ui/controls/ValueStepperComponent.h"
+#include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,46 @@ TEST_F(DesktopHeaderTest, AProjectTitleNeedsTwentyFivePixels)
     title.setVersionText({});
     title.setSize(1000, 40);
     EXPECT_LT(title.projectTitleArea().getX(), start) << "without a version the title follows the brand";
+}
+
+// A title too long for its place keeps its start at the header's size and ends in an ellipsis;
+// the unsaved mark stays after it.
+TEST_F(DesktopHeaderTest, ALongTitleKeepsItsStartAndItsUnsavedMark)
+{
+    const auto ellipsis = juce::String::charToString(0x2026);
+    const auto name = juce::String::repeatedString("night drive ", 17).trimEnd();
+    DesktopHeaderTitleComponent title(theme);
+    title.setVersionText("0.2.100");
+    const struct
+    {
+        const char* name;
+        juce::String title;
+        juce::String end;
+    } cases[] = {
+        { "saved", name, ellipsis },
+        { "unsaved", name + " *", ellipsis + " *" },
+        { "a name that is only the mark", " *", " *" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        title.setProjectTitle(c.title);
+        // The title's width in the header of a window 1920 and 900 wide, and a narrow one.
+        for (const int width : { DesktopHeader::titleWidthFor(1920 - 134), DesktopHeader::titleWidthFor(900 - 134), 300 })
+        {
+            SCOPED_TRACE(width);
+            title.setSize(width, 58);
+            const auto shown = title.shownProjectTitle();
+            EXPECT_FLOAT_EQ(shown.font.getHeight(), 12.0f) << "the title shrank";
+            EXPECT_TRUE(shown.text.endsWith(c.end)) << shown.text;
+            EXPECT_TRUE(name.toUpperCase().startsWith(shown.text.dropLastCharacters(c.end.length()))) << shown.text;
+            EXPECT_LE(nolk::desktop::spacedTextWidth(shown.font, shown.text, 1.0f),
+                      static_cast<float>(title.projectTitleArea().getWidth()));
+        }
+    }
+    title.setProjectTitle("night drive *");
+    title.setSize(1920, 58);
+    EXPECT_EQ(title.shownProjectTitle().text, "NIGHT DRIVE *") << "a title that fits is shown whole";
 }
 
 TEST_F(DesktopHeaderTest, HoverEditsUntilThePointerLeavesOrEscape)
