@@ -5,6 +5,8 @@
 #include "ui/menu/KeyboardMenuBar.h"
 #include "ui/theme/ThemeSettings.h"
 
+#include <algorithm>
+
 namespace nolk::ui
 {
 namespace
@@ -15,6 +17,8 @@ constexpr int separatorHeight = 9;
 constexpr int panelMargin = 4;
 // Caption insets (14 on each side) plus room for a submenu arrow.
 constexpr int rowPadding = 28 + 22;
+// A menu of names (Load Recent) grows no wider than this: a longer name is fitted to it.
+constexpr int widestRow = 480;
 } // namespace
 
 DropdownMenuLookAndFeel::DropdownMenuLookAndFeel(ThemeSettings& themeToUse) : theme(themeToUse)
@@ -108,7 +112,7 @@ void DropdownMenuLookAndFeel::getIdealPopupMenuItemSizeWithOptions(const juce::S
         return;
     }
     // The framework measures the caption and its shortcut text together.
-    idealWidth = dropdownCaptionWidth(text, false) + rowPadding + 2 * panelMargin;
+    idealWidth = std::min(dropdownCaptionWidth(text, false) + rowPadding + 2 * panelMargin, widestRow);
     idealHeight = rowHeight;
 }
 
