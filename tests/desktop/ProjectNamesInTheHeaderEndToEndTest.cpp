@@ -69,7 +69,10 @@ TEST(ProjectNamesInTheHeaderEndToEndTest, AnEmojiNameIsDrawnSavedAndReloadedAndA
     const auto longName = juce::String::repeatedString("NIGHT DRIVE ", 17).substring(0, 200);
     ASSERT_EQ(longName.length(), 200);
     // The most recently changed package comes first in Load Recent.
-    const auto longPackage = app.seedPackage(nolk::domain::createDefaultDesktopProject(), longName, {});
+    // Its first pad has a long name too, for the screenshots of the pages that draw it.
+    auto longModel = nolk::domain::createDefaultDesktopProject();
+    longModel.groups()[0].padTracks()[0].setCustomName(longName.substring(0, 60).toStdString());
+    const auto longPackage = app.seedPackage(std::move(longModel), longName, {});
     ASSERT_TRUE(longPackage.isDirectory());
     const auto emojiPackage = app.seedPackage(nolk::domain::createDefaultDesktopProject(), emojiName, {});
     ASSERT_TRUE(emojiPackage.isDirectory());
