@@ -1,7 +1,8 @@
 // The real application's menu bar from the keyboard alone, on a private 1280 x 720 display with
 // real key events: the menus' letters underlined while Alt is held, Alt+F opening the File menu,
 // F10 and the arrows walking to View > History and Return opening it, and Escape closing each so
-// that the next shortcut reaches the window.
+// that the next shortcut reaches the window; the KEYBOARD and METRONOME panels opened from the
+// View menu and closed with Escape.
 #include "ApplicationUnderTest.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
 #include "tests/support/ImageComparison.h"
@@ -131,6 +132,32 @@ TEST(KeyboardMenusEndToEndTest, AltF10AndTheArrowsReachEveryMenuAndEscapeHandsTh
     ASSERT_TRUE(pixelBecomes(headerProbe, applicationHeaderBackground)) << "Escape did not close HISTORY";
     ASSERT_TRUE(keys.key("ctrl+2"));
     EXPECT_TRUE(pixelBecomes(stepsShown, stepsPageButton)) << "Ctrl+2 after HISTORY did not open STEPS";
+
+    // View > Keyboard and View > Metronome open their panels in the window's middle from the
+    // keys alone, and Escape closes each.
+    const Box middle { shot.getWidth() / 2 - 100, shot.getHeight() / 2 - 40, 200, 80 };
+    const auto withoutPanel = app.settledCapture(middle).getClippedImage(middle).createCopy();
+    for (const auto& panel : { std::pair { 8, "Keyboard" }, std::pair { 9, "Metronome" } })
+    {
+        const auto row = panel.first;
+        const juce::String name(panel.second);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(keys.key("alt+v"));
+        const auto menu = menus.shownMenu([](size_t rows) { return rows == 12; });
+        ASSERT_EQ(menu.second.size(), 12u) << "Alt+V did not open the View menu";
+        for (int down = 0; down < row; ++down)
+            ASSERT_TRUE(keys.key("Down"));
+        ASSERT_TRUE(waitUntil([&] { return menus.highlightedRow(menu.first, menu.second) == row; }, 60s));
+        ASSERT_TRUE(keys.key("Return"));
+        ASSERT_TRUE(noMenu());
+        ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(middle), withoutPanel); }, 60s))
+            << "no panel opened";
+        app.screenshot("menu-keys-" + name.toLowerCase() + ".png");
+        ASSERT_TRUE(keys.key("Escape"));
+        EXPECT_TRUE(waitUntil([&] { return sameImage(app.settledCapture(middle).getClippedImage(middle), withoutPanel); },
+                              60s))
+            << "Escape did not close the panel";
+    }
 
     EXPECT_EQ(app.stop(), 0);
 }
