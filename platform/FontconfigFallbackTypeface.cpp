@@ -25,17 +25,20 @@ struct FontconfigFallbackTypeface::Fontconfig
         return FcCharSetHasChar(primaryCharacters, static_cast<FcChar32>(character)) != FcFalse;
     }
 
-    // The first face of the fallback order that has the character and draws it, or none.
+    // The first face of the fallback order that has the character as an outline, or none: the
+    // framework draws outlines only, so a face of bitmaps (colour emoji) would draw nothing.
     juce::Typeface::Ptr fallbackFor(juce::juce_wchar character) const
     {
         for (int index = 0; sorted != nullptr && index < sorted->nfont; ++index)
         {
             const auto* font = sorted->fonts[index];
             FcCharSet* characters = nullptr;
+            FcBool outline = FcFalse;
             if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch
-                || FcCharSetHasChar(characters, static_cast<FcChar32>(character)) == FcFalse)
+                || FcCharSetHasChar(characters, static_cast<FcChar32>(character)) == FcFalse
+                || FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || outline == FcFalse)
                 continue;
-            if (auto face = typefaceOf(font); face != nullptr && drawsOutlineOf(*face, character))
+            if (auto face = typefaceOf(font))
                 return face;
         }
         return nullptr;
@@ -139,12 +142,6 @@ FontconfigFallbackTypeface::FontconfigFallbackTypeface(juce::Typeface::Ptr prima
 }
 
 FontconfigFallbackTypeface::~FontconfigFallbackTypeface() = default;
-
-bool FontconfigFallbackTypeface::drawsOutlineOf(juce::Typeface& face, juce::juce_wchar character)
-{
-    juce::Path outline;
-    return face.getOutlineForGlyph(static_cast<int>(character), outline) && !outline.isEmpty();
-}
 
 juce::Typeface* FontconfigFallbackTypeface::faceWith(juce::juce_wchar character)
 {

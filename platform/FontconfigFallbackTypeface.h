@@ -35,10 +35,6 @@ public:
     juce::EdgeTable* getEdgeTableForGlyph(int glyphNumber, const juce::AffineTransform& transform,
                                           float fontHeight) override;
 
-    // Whether the framework's face draws the character as an outline: a face of bitmaps only
-    // (colour emoji) draws nothing, and a face without the character draws its box.
-    static bool drawsOutlineOf(juce::Typeface& face, juce::juce_wchar character);
-
 private:
     struct Fontconfig;
     // How a character is drawn: as `character` (itself or the replacement character) by `face`,
