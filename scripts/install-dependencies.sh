@@ -32,6 +32,10 @@ packages=(
     fonts-dejavu-core
     # A CJK face for the fontconfig fallback of characters DejaVu lacks; the text tests draw with it.
     fonts-wqy-microhei
+    # Emoji and symbols in names: the framework draws outlines only, so the fallback draws them
+    # with Symbola's; the colour emoji face most desktops have is installed too, so that the tests
+    # see it passed over.
+    fonts-symbola fonts-noto-color-emoji
 )
 
 # The MCP tests drive the server with the SDK's own Node client. A Node.js installed some
