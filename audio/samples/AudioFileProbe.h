@@ -22,6 +22,17 @@ public:
     // file of zero frames still gives a result, with lengthInSamples 0.
     std::optional<AudioFileProbeResult> probe(const juce::File& file) const;
 
+    // The record, or why a format that knows the file refuses it (empty when no format does).
+    struct Outcome
+    {
+        std::optional<AudioFileProbeResult> result;
+        juce::String refusal;
+    };
+    Outcome probeWithReason(const juce::File& file) const;
+
+    // What an import says of a file that is no decodable audio.
+    static juce::String undecodableMessage(const Outcome& outcome);
+
     // The file-chooser pattern of every decodable extension.
     juce::String wildcardForRegisteredFormats() const;
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace nolk::audio
+{
+
+// A reader of the registry's own decoders. Its lengthInSamples is what the file really decodes to,
+// found when it opened, and lowered should a read fail part way (the read then returns false with
+// the rest silent, and a read of the frames before the new length gives them); what the header
+// declared stays beside it, so that an import can tell a file cut short.
+class CheckedAudioFormatReader : public juce::AudioFormatReader
+{
+public:
+    using juce::AudioFormatReader::AudioFormatReader;
+
+    // At least lengthInSamples: more when the header announces audio the file does not hold.
+    std::int64_t declaredLengthInSamples() const noexcept { return declaredLength; }
+
+protected:
+    std::int64_t declaredLength { 0 };
+};
+
+// What opening a file with one format gives: a reader, or why a format that knows the file
+// refuses it (a sentence the user reads). Neither when the file is not of that format.
+struct AudioFileOpening
+{
+    std::unique_ptr<CheckedAudioFormatReader> reader;
+    juce::String refusal;
+};
+
+// A format of the registry: it only decodes, and says why it refuses a file it knows.
+class DecodingAudioFormat : public juce::AudioFormat
+{
+public:
+    using juce::AudioFormat::AudioFormat;
+
+    // A reader owning `stream`; on failure the stream is deleted when `deleteStreamIfOpeningFails`.
+    virtual AudioFileOpening open(juce::InputStream* stream, bool deleteStreamIfOpeningFails) = 0;
+
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* stream, bool deleteStreamIfOpeningFails) final
+    {
+        return open(stream, deleteStreamIfOpeningFails).reader.release();
+    }
+
+    // Never: these formats only decode.
+    juce::AudioFormatWriter* createWriterFor(juce::OutputStream*, double, unsigned int, int,
+                                             const juce::StringPairArray&, int) final
+    {
+        return nullptr;
+    }
+
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+};
+
+} // namespace nolk::audio

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "audio/samples/CheckedAudioFormatReader.h"
+#include "audio/samples/headers/AudioHeaderFields.h"
+
+namespace nolk::audio
+{
+
+// One of the registry's WAV, AIFF, FLAC and Ogg Vorbis formats, under the extensions and names the
+// framework's own formats have: decoded by libsndfile (SndfileAudioFormatReader) after a checked
+// header reader of our own has read the header.
+class SndfileAudioFormat final : public DecodingAudioFormat
+{
+public:
+    explicit SndfileAudioFormat(AudioContainer container);
+
+    AudioContainer container() const noexcept { return decodedContainer; }
+
+    juce::Array<int> getPossibleSampleRates() override;
+    juce::Array<int> getPossibleBitDepths() override;
+    bool isCompressed() override;
+
+    AudioFileOpening open(juce::InputStream* stream, bool deleteStreamIfOpeningFails) override;
+
+private:
+    AudioContainer decodedContainer;
+};
+
+} // namespace nolk::audio
