@@ -152,7 +152,7 @@ AudioAssetImportResult AudioAssetImporter::importChecked(const juce::File& sourc
     if (probed->truncated)
     {
         logImport("truncated file refused name=" + sourceName);
-        result.errorMessage = AudioFileProbe::truncatedFileMessage;
+        result.errorMessage = AudioFileProbe::truncationMessage(*probed);
         return result;
     }
 
@@ -261,7 +261,7 @@ PreparedAudioAsset AudioAssetImporter::prepareChecked(
     if (probed->truncated)
     {
         logImport("truncated file refused name=" + prepared.sourceName);
-        return preparationFailure(std::move(prepared), AudioFileProbe::truncatedFileMessage, false);
+        return preparationFailure(std::move(prepared), AudioFileProbe::truncationMessage(*probed), false);
     }
     prepared.metadata = metadataOf(*probed);
 

@@ -21,6 +21,11 @@ AudioFileProbe::Outcome AudioFileProbe::probeWithReason(const juce::File& file) 
     return { resultFor(opened, file), {} };
 }
 
+juce::String AudioFileProbe::truncationMessage(const AudioFileProbeResult& probed)
+{
+    return probed.lengthInSamples > 0 ? truncatedFileMessage : nothingDecodesMessage;
+}
+
 juce::String AudioFileProbe::undecodableMessage(const Outcome& outcome)
 {
     return outcome.refusal.isNotEmpty() ? outcome.refusal : juce::String("Selected file could not be decoded as audio.");

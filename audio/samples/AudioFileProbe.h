@@ -17,6 +17,10 @@ public:
     // What an import of a truncated file says.
     static constexpr const char* truncatedFileMessage =
         "The audio file is damaged: it ends before the audio its header announces.";
+    static constexpr const char* nothingDecodesMessage =
+        "The audio file is damaged: none of the audio its header announces decodes.";
+    // What an import of a truncated file says: one of the two above.
+    static juce::String truncationMessage(const AudioFileProbeResult& probed);
 
     // Empty when the file does not exist or no registered format decodes it. A decodable
     // file of zero frames still gives a result, with lengthInSamples 0.
