@@ -1,7 +1,7 @@
 #include "audio/samples/AudioFormatRegistry.h"
 
 #include "audio/samples/Mpg123AudioFormat.h"
-#include "audio/samples/SndfileAudioFormat.h"
+#include "audio/samples/ContainerAudioFormat.h"
 #include "audio/samples/headers/AudioHeaderBounds.h"
 #include "platform/CheckedInputFile.h"
 
@@ -12,12 +12,12 @@ AudioFormatRegistry::AudioFormatRegistry()
 {
     // This platform has no codec service of its own, so compressed formats beyond FLAC, Ogg
     // Vorbis and MP3 (AAC, M4A) are not decodable. Every file from outside is read by a
-    // maintained and fuzzed decoder, never by the framework's own: libsndfile for the first four,
-    // libmpg123 for MP3.
-    formats.push_back(std::make_unique<SndfileAudioFormat>(AudioContainer::wav));
-    formats.push_back(std::make_unique<SndfileAudioFormat>(AudioContainer::aiff));
-    formats.push_back(std::make_unique<SndfileAudioFormat>(AudioContainer::flac));
-    formats.push_back(std::make_unique<SndfileAudioFormat>(AudioContainer::oggVorbis));
+    // maintained and fuzzed decoder, never by the framework's own: libsndfile for WAV, AIFF and
+    // FLAC, libvorbisfile for Ogg Vorbis, libmpg123 for MP3.
+    formats.push_back(std::make_unique<ContainerAudioFormat>(AudioContainer::wav));
+    formats.push_back(std::make_unique<ContainerAudioFormat>(AudioContainer::aiff));
+    formats.push_back(std::make_unique<ContainerAudioFormat>(AudioContainer::flac));
+    formats.push_back(std::make_unique<ContainerAudioFormat>(AudioContainer::oggVorbis));
     formats.push_back(std::make_unique<Mpg123AudioFormat>());
 }
 
@@ -45,7 +45,7 @@ AudioFormatRegistry::OpenedFile AudioFormatRegistry::openByContent(const juce::F
 {
     for (const auto& format : formats)
     {
-        if (dynamic_cast<const SndfileAudioFormat*>(format.get()) == nullptr)
+        if (dynamic_cast<const ContainerAudioFormat*>(format.get()) == nullptr)
             continue;
         auto opened = openWith(*format, file);
         if (opened.reader != nullptr || opened.refusal.isNotEmpty())

@@ -1,7 +1,6 @@
 #include "audio/samples/SndfileAudioFormatReader.h"
 
 #include "audio/samples/DecodableLength.h"
-#include "audio/samples/OggVorbisEndCheck.h"
 #include "audio/samples/StreamSeekTarget.h"
 #include "audio/samples/headers/AudioHeaderBounds.h"
 
@@ -76,7 +75,7 @@ bool containerHoldsMajorFormat(AudioContainer container, int major)
         case AudioContainer::flac:
             return major == SF_FORMAT_FLAC;
         case AudioContainer::oggVorbis:
-            return major == SF_FORMAT_OGG;
+            return false;
     }
     return false;
 }
@@ -93,16 +92,12 @@ int bitsOfEncoding(AudioContainer container, int subtype)
             return pcmContainer ? 8 : 0;
         case SF_FORMAT_PCM_16:
         case SF_FORMAT_PCM_24:
-            if (container == AudioContainer::oggVorbis)
-                return 0;
             return subtype == SF_FORMAT_PCM_16 ? 16 : 24;
         case SF_FORMAT_PCM_32:
         case SF_FORMAT_FLOAT:
             return pcmContainer ? 32 : 0;
         case SF_FORMAT_DOUBLE:
             return pcmContainer ? 64 : 0;
-        case SF_FORMAT_VORBIS:
-            return container == AudioContainer::oggVorbis ? 32 : 0;
         default:
             return 0;
     }
@@ -165,9 +160,6 @@ juce::String SndfileAudioFormatReader::openDecoder()
     if (auto refusal = refusalOfRateAndChannels(fields.sampleRate, fields.numChannels); refusal.isNotEmpty())
         return refusal;
 
-    // Checked before the library reads the stream, which it then reads from where it left it.
-    const bool streamEndDecodes = container != AudioContainer::oggVorbis || oggVorbisEndDecodes(*bufferedInput);
-
     SF_INFO info {};
     if (! openLibrary(info))
         return refusalOfDamagedHeader("its header cannot be read");
@@ -184,7 +176,7 @@ juce::String SndfileAudioFormatReader::openDecoder()
     else
         interleavedFloats.resize(blockSamples);
 
-    if (! findLengths(fields, static_cast<std::int64_t>(info.frames), streamEndDecodes))
+    if (! findLengths(fields, static_cast<std::int64_t>(info.frames)))
     {
         sndfile.reset();
         return refusalOfDamagedHeader("its audio cannot be read from its start");
@@ -224,11 +216,10 @@ juce::String SndfileAudioFormatReader::checkLibraryInfo(int format, int sampleRa
     return {};
 }
 
-bool SndfileAudioFormatReader::findLengths(const AudioHeaderFields& fields, std::int64_t libraryFrames,
-                                           bool streamEndDecodes)
+bool SndfileAudioFormatReader::findLengths(const AudioHeaderFields& fields, std::int64_t libraryFrames)
 {
-    // The library reads a PCM length from the size of the audio that is there; a FLAC's or an Ogg
-    // Vorbis file's from its header, where SF_COUNT_MAX means it does not know it.
+    // The library reads a PCM length from the size of the audio that is there, a FLAC's from its
+    // header, where SF_COUNT_MAX means it does not know it.
     const std::optional<std::int64_t> libraryLength =
         libraryFrames >= 0 && libraryFrames != SF_COUNT_MAX ? std::optional(libraryFrames) : std::nullopt;
     const auto fileBytes = bufferedInput->getTotalLength();
@@ -244,7 +235,7 @@ bool SndfileAudioFormatReader::findLengths(const AudioHeaderFields& fields, std:
         claimed = std::min(*claimed, *fields.declaredFrames);
 
     const auto declared = fields.declaredFrames.value_or(libraryLength.value_or(0));
-    if (claimed.has_value() && *claimed <= capacity && streamEndDecodes && lastFrameDecodes(*claimed))
+    if (claimed.has_value() && *claimed <= capacity && lastFrameDecodes(*claimed))
     {
         lengthInSamples = *claimed;
         declaredLength = std::max(*claimed, declared);

@@ -14,7 +14,7 @@ struct SF_INFO;
 namespace nolk::audio
 {
 
-// Decodes a WAV, AIFF, FLAC or Ogg Vorbis file with libsndfile, reading only from the stream it is
+// Decodes a WAV, AIFF or FLAC file with libsndfile, reading only from the stream it is
 // given. Before the library sees the file, our own header reader reads its rate, channels, sample
 // width and declared length, and the file is refused with a sentence saying what is wrong when any
 // of them is outside what real files hold (AudioHeaderBounds); what the library reads of the
@@ -26,7 +26,7 @@ class SndfileAudioFormatReader final : public CheckedAudioFormatReader
 {
 public:
     // A reader owning `stream`, or why the file is refused, or neither when the file does not
-    // start as `container` does (the stream is deleted on failure when
+    // start as `container` (WAV, AIFF or FLAC) does (the stream is deleted on failure when
     // `deleteStreamIfOpeningFails`).
     static AudioFileOpening open(juce::InputStream* stream, bool deleteStreamIfOpeningFails,
                                  AudioContainer container, const juce::String& formatName);
@@ -42,7 +42,7 @@ private:
     juce::String openDecoder();
     juce::String checkLibraryInfo(int format, int sampleRateFound, int channelsFound);
     bool openLibrary(SF_INFO& info);
-    bool findLengths(const AudioHeaderFields& fields, std::int64_t libraryFrames, bool streamEndDecodes);
+    bool findLengths(const AudioHeaderFields& fields, std::int64_t libraryFrames);
     int readFrames(int frames);
     bool seekTo(std::int64_t frame);
     bool lastFrameDecodes(std::int64_t length);

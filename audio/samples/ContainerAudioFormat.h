@@ -7,12 +7,13 @@ namespace nolk::audio
 {
 
 // One of the registry's WAV, AIFF, FLAC and Ogg Vorbis formats, under the extensions and names the
-// framework's own formats have: decoded by libsndfile (SndfileAudioFormatReader) after a checked
-// header reader of our own has read the header.
-class SndfileAudioFormat final : public DecodingAudioFormat
+// framework's own formats have. After a checked header reader of our own has read the header,
+// libsndfile decodes WAV, AIFF and FLAC (SndfileAudioFormatReader), libvorbisfile Ogg Vorbis
+// (OggVorbisAudioFormatReader).
+class ContainerAudioFormat final : public DecodingAudioFormat
 {
 public:
-    explicit SndfileAudioFormat(AudioContainer container);
+    explicit ContainerAudioFormat(AudioContainer container);
 
     AudioContainer container() const noexcept { return decodedContainer; }
 

@@ -1,5 +1,6 @@
-#include "audio/samples/SndfileAudioFormat.h"
+#include "audio/samples/ContainerAudioFormat.h"
 
+#include "audio/samples/OggVorbisAudioFormatReader.h"
 #include "audio/samples/SndfileAudioFormatReader.h"
 
 namespace nolk::audio
@@ -42,17 +43,17 @@ juce::StringArray extensionsOf(AudioContainer container)
 
 } // namespace
 
-SndfileAudioFormat::SndfileAudioFormat(AudioContainer container)
+ContainerAudioFormat::ContainerAudioFormat(AudioContainer container)
     : DecodingAudioFormat(nameOf(container), extensionsOf(container)), decodedContainer(container)
 {
 }
 
-juce::Array<int> SndfileAudioFormat::getPossibleSampleRates()
+juce::Array<int> ContainerAudioFormat::getPossibleSampleRates()
 {
     return { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000 };
 }
 
-juce::Array<int> SndfileAudioFormat::getPossibleBitDepths()
+juce::Array<int> ContainerAudioFormat::getPossibleBitDepths()
 {
     switch (decodedContainer)
     {
@@ -67,13 +68,15 @@ juce::Array<int> SndfileAudioFormat::getPossibleBitDepths()
     return {};
 }
 
-bool SndfileAudioFormat::isCompressed()
+bool ContainerAudioFormat::isCompressed()
 {
     return decodedContainer == AudioContainer::flac || decodedContainer == AudioContainer::oggVorbis;
 }
 
-AudioFileOpening SndfileAudioFormat::open(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+AudioFileOpening ContainerAudioFormat::open(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
+    if (decodedContainer == AudioContainer::oggVorbis)
+        return OggVorbisAudioFormatReader::open(stream, deleteStreamIfOpeningFails, getFormatName());
     return SndfileAudioFormatReader::open(stream, deleteStreamIfOpeningFails, decodedContainer, getFormatName());
 }
 
