@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace nolk::audio
 {
@@ -192,6 +193,10 @@ bool SndfileAudioFormatReader::openLibrary(SF_INFO& info)
         return false;
     auto callbacks = streamCallbacks();
     info = {};
+    // Every open writes the library's process-wide error state: opens on several threads take
+    // turns (a header's parse, a moment), while reads of open files never wait.
+    static std::mutex libraryOpens;
+    const std::scoped_lock turn(libraryOpens);
     sndfile.reset(sf_open_virtual(&callbacks, SFM_READ, &info, bufferedInput.get()));
     return sndfile != nullptr;
 }
