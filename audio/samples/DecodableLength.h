@@ -12,6 +12,9 @@ namespace nolk::audio
 // far fewer.
 inline constexpr std::int64_t largestFramesPerCompressedByte = 16384;
 
+// The most frames a compressed file of fileBytes bytes can hold.
+std::int64_t largestCompressedFrameCount(std::int64_t fileBytes) noexcept;
+
 // The most frames a file of fileBytes bytes can hold in the reader's format. Uncompressed
 // formats store at least one byte per channel and frame.
 std::int64_t largestFrameCountFileCanHold(const juce::AudioFormatReader& reader, std::int64_t fileBytes) noexcept;

@@ -129,10 +129,7 @@ juce::String OggVorbisAudioFormatReader::openDecoder()
 bool OggVorbisAudioFormatReader::findLengths()
 {
     const auto declared = static_cast<std::int64_t>(ov_pcm_total(vorbis.get(), -1));
-    const auto fileBytes = bufferedInput->getTotalLength();
-    const std::int64_t capacity = fileBytes > std::numeric_limits<std::int64_t>::max() / largestFramesPerCompressedByte
-                              ? std::numeric_limits<std::int64_t>::max()
-                              : fileBytes * largestFramesPerCompressedByte;
+    const std::int64_t capacity = largestCompressedFrameCount(bufferedInput->getTotalLength());
     if (declared > 0 && declared <= capacity && lastPageReachesItsEnd(declared))
         lengthInSamples = declared;
     else
@@ -147,26 +144,17 @@ bool OggVorbisAudioFormatReader::lastPageReachesItsEnd(std::int64_t declared)
     if (ov_pcm_seek_page(vorbis.get(), declared - 1) != 0)
         return false;
     const auto lastPageStart = static_cast<std::int64_t>(ov_pcm_tell(vorbis.get()));
-    if (lastPageStart < 0)
-        return false;
-    const auto wanted = declared - lastPageStart;
-    std::int64_t decoded = 0;
-    float** planes = nullptr;
-    while (decoded < wanted)
-    {
-        const auto got = decodeFrames(static_cast<int>(std::min<std::int64_t>(vorbisDecodeBlockFrames, wanted - decoded)),
-                                      planes);
-        if (got <= 0)
-            break;
-        decoded += got;
-    }
-    return lastPageStart + decoded + largestVorbisBlockFrames >= declared;
+    return lastPageStart >= 0
+           && lastPageStart + decodedFramesUpTo(declared - lastPageStart) + largestVorbisBlockFrames >= declared;
 }
 
 std::int64_t OggVorbisAudioFormatReader::countDecodableFrames(std::int64_t limit)
 {
-    if (ov_raw_seek(vorbis.get(), 0) != 0)
-        return 0;
+    return ov_raw_seek(vorbis.get(), 0) == 0 ? decodedFramesUpTo(limit) : 0;
+}
+
+std::int64_t OggVorbisAudioFormatReader::decodedFramesUpTo(std::int64_t limit)
+{
     std::int64_t counted = 0;
     float** planes = nullptr;
     while (counted < limit)
@@ -177,7 +165,7 @@ std::int64_t OggVorbisAudioFormatReader::countDecodableFrames(std::int64_t limit
             break;
         counted += got;
     }
-    return std::min(counted, limit);
+    return counted;
 }
 
 int OggVorbisAudioFormatReader::decodeFrames(int frames, float**& planes)

@@ -37,6 +37,8 @@ private:
     bool findLengths();
     bool lastPageReachesItsEnd(std::int64_t declared);
     std::int64_t countDecodableFrames(std::int64_t limit);
+    // Frames that decode from the current position, at most `limit`.
+    std::int64_t decodedFramesUpTo(std::int64_t limit);
     // Decodes at most `frames` frames at the current position; how many came, with `planes`
     // pointing at them. Holes (a lost page) are stepped over; 0 at the end, on damage or where a
     // stream of another layout begins.

@@ -228,11 +228,8 @@ bool SndfileAudioFormatReader::findLengths(const AudioHeaderFields& fields, std:
     const std::optional<std::int64_t> libraryLength =
         libraryFrames >= 0 && libraryFrames != SF_COUNT_MAX ? std::optional(libraryFrames) : std::nullopt;
     const auto fileBytes = bufferedInput->getTotalLength();
-    const std::int64_t capacity = fields.bytesPerFrame > 0
-                                      ? fileBytes / fields.bytesPerFrame
-                                      : (fileBytes > std::numeric_limits<std::int64_t>::max() / largestFramesPerCompressedByte
-                                             ? std::numeric_limits<std::int64_t>::max()
-                                             : fileBytes * largestFramesPerCompressedByte);
+    const std::int64_t capacity =
+        fields.bytesPerFrame > 0 ? fileBytes / fields.bytesPerFrame : largestCompressedFrameCount(fileBytes);
 
     // A PCM header's frame count bounds what plays, as the framework's readers keep to it.
     auto claimed = libraryLength;

@@ -114,39 +114,30 @@ AudioHeaderReading readAiffHeader(juce::InputStream& stream)
 
     std::optional<CommonChunk> common;
     bool hasSoundData = false;
-    std::int64_t position = 12;
-    const auto total = stream.getTotalLength();
-    for (int chunk = 0; chunk < mostHeaderChunks && position <= total - 8; ++chunk)
-    {
-        const auto header = bytesAt<8>(stream, position);
-        if (! header.has_value())
-            break;
-        const auto size = bigEndian(*header, 4, 4);
-        const auto body = position + 8;
-        if (startsWith(*header, 0, "COMM"))
+    juce::String refusal;
+    walkChunks(stream, 12, true, [&](const HeaderChunk& chunk) {
+        if (chunk.is("COMM"))
         {
-            common = readCommonChunk(stream, body, size, aifc);
+            common = readCommonChunk(stream, chunk.body, chunk.size, aifc);
             if (! common.has_value())
-                return AudioHeaderReading::refused(refusalOfDamagedHeader("its common chunk is cut short"));
+                refusal = refusalOfDamagedHeader("its common chunk is cut short");
         }
-        else if (startsWith(*header, 0, "SSND"))
+        else if (chunk.is("SSND"))
         {
             hasSoundData = true;
         }
-        else if (startsWith(*header, 0, "COMT"))
+        else if (chunk.is("COMT"))
         {
-            if (auto refusal = refusalOfCountedChunk(stream, body, size, smallestCommentBytes, "comment");
-                refusal.isNotEmpty())
-                return AudioHeaderReading::refused(refusal);
+            refusal = refusalOfCountedChunk(stream, chunk.body, chunk.size, smallestCommentBytes, "comment");
         }
-        else if (startsWith(*header, 0, "MARK"))
+        else if (chunk.is("MARK"))
         {
-            if (auto refusal = refusalOfCountedChunk(stream, body, size, smallestMarkerBytes, "marker");
-                refusal.isNotEmpty())
-                return AudioHeaderReading::refused(refusal);
+            refusal = refusalOfCountedChunk(stream, chunk.body, chunk.size, smallestMarkerBytes, "marker");
         }
-        position = body + static_cast<std::int64_t>(size + (size & 1));
-    }
+        return refusal.isEmpty();
+    });
+    if (refusal.isNotEmpty())
+        return AudioHeaderReading::refused(refusal);
 
     if (! common.has_value())
         return AudioHeaderReading::refused(refusalOfDamagedHeader("it names no sample format"));

@@ -51,4 +51,35 @@ std::uint64_t bigEndian(const std::array<std::uint8_t, Size>& bytes, std::size_t
 // of empty chunks is walked in a moment.
 inline constexpr int mostHeaderChunks = 4096;
 
+// A chunk of a RIFF or IFF file: its four-letter id, the size its header gives and where its
+// body starts.
+struct HeaderChunk
+{
+    std::array<std::uint8_t, 8> header {};
+    std::uint64_t size { 0 };
+    std::int64_t body { 0 };
+
+    bool is(const char* id) const { return startsWith(header, 0, id); }
+};
+
+// Visits the chunks from `position` on, each padded to an even size, their sizes little-endian
+// (RIFF) or big-endian (IFF), until `visit` returns false, the stream ends or mostHeaderChunks
+// were visited.
+template <typename Visit>
+void walkChunks(juce::InputStream& stream, std::int64_t position, bool bigEndianSizes, Visit&& visit)
+{
+    const auto total = stream.getTotalLength();
+    for (int chunk = 0; chunk < mostHeaderChunks && position <= total - 8; ++chunk)
+    {
+        const auto header = bytesAt<8>(stream, position);
+        if (! header.has_value())
+            return;
+        HeaderChunk found { *header, bigEndianSizes ? bigEndian(*header, 4, 4) : littleEndian(*header, 4, 4),
+                            position + 8 };
+        if (! visit(found))
+            return;
+        position = found.body + static_cast<std::int64_t>(found.size + (found.size & 1));
+    }
+}
+
 } // namespace nolk::audio::headers

@@ -67,37 +67,32 @@ AudioHeaderReading readWavHeader(juce::InputStream& stream)
     const bool rf64 = startsWith(*start, 0, "RF64");
 
     std::optional<WavFormatChunk> format;
+    bool formatCutShort = false;
     std::optional<std::uint64_t> dataSize;
     std::optional<std::uint64_t> rf64DataSize;
-    std::int64_t position = 12;
-    const auto total = stream.getTotalLength();
-    for (int chunk = 0; chunk < mostHeaderChunks && position <= total - 8 && ! (format && dataSize); ++chunk)
-    {
-        const auto header = bytesAt<8>(stream, position);
-        if (! header.has_value())
-            break;
-        const auto size = littleEndian(*header, 4, 4);
-        const auto body = position + 8;
-        if (startsWith(*header, 0, "fmt "))
+    walkChunks(stream, 12, false, [&](const HeaderChunk& chunk) {
+        if (chunk.is("fmt "))
         {
-            format = readFormatChunk(stream, body, size);
-            if (! format.has_value())
-                return AudioHeaderReading::refused(refusalOfDamagedHeader("its format chunk is cut short"));
+            format = readFormatChunk(stream, chunk.body, chunk.size);
+            formatCutShort = ! format.has_value();
         }
-        else if (startsWith(*header, 0, "ds64"))
+        else if (chunk.is("ds64"))
         {
-            if (const auto sizes = bytesAt<16>(stream, body); sizes.has_value() && size >= 16)
+            if (const auto sizes = bytesAt<16>(stream, chunk.body); sizes.has_value() && chunk.size >= 16)
                 rf64DataSize = littleEndian(*sizes, 8, 8);
         }
-        else if (startsWith(*header, 0, "data"))
+        else if (chunk.is("data"))
         {
-            dataSize = rf64 && size == unfinishedDataSize && rf64DataSize.has_value() ? *rf64DataSize : size;
-            if (! rf64 && size == unfinishedDataSize)
+            dataSize = rf64 && chunk.size == unfinishedDataSize && rf64DataSize.has_value() ? *rf64DataSize
+                                                                                             : chunk.size;
+            if (! rf64 && chunk.size == unfinishedDataSize)
                 dataSize = 0;
         }
-        position = body + static_cast<std::int64_t>(size + (size & 1));
-    }
+        return ! formatCutShort && ! (format && dataSize);
+    });
 
+    if (formatCutShort)
+        return AudioHeaderReading::refused(refusalOfDamagedHeader("its format chunk is cut short"));
     if (! format.has_value())
         return AudioHeaderReading::refused(refusalOfDamagedHeader("it names no sample format"));
     if (auto refusal = refusalOfFormat(*format); refusal.isNotEmpty())
