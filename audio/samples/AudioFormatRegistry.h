@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/samples/CheckedAudioFormatReader.h"
+#include "audio/samples/DecodingAudioFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/samples/CheckedAudioFormatReader.h"
+#include "audio/samples/DecodingAudioFormat.h"
 #include "audio/samples/headers/AudioHeaderFields.h"
 
 #include <cstdint>
