@@ -15,8 +15,9 @@ packages=(
     libfreetype-dev libfontconfig1-dev libicu-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
     libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame libmp3lame-dev
-    # MP3 decoding.
-    libmpg123-dev
+    # Decoding of audio files from outside: WAV, AIFF and FLAC through libsndfile, MP3 through
+    # libmpg123 (Ogg Vorbis through libvorbisfile, above).
+    libsndfile1-dev libmpg123-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool xclip jackd2
     # An end-to-end test whose application never shows its window prints the threads' stacks.
