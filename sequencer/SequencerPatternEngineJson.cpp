@@ -222,7 +222,7 @@ juce::var SequencerPatternEngine::saveToVar() const
     juce::Array<juce::var> patternArray;
     patternArray.ensureStorageAllocated(static_cast<int>(patterns.size()));
     for (const auto& pattern : patterns)
-        patternArray.add(patternToVar(pattern));
+        patternArray.add(patternToVar(*pattern));
 
     auto* object = new juce::DynamicObject();
     object->setProperty(patternKey::patterns, std::move(patternArray));
@@ -237,7 +237,7 @@ bool SequencerPatternEngine::loadFromVar(const juce::var& value)
     if (! isJsonObject(value))
         return false;
 
-    std::vector<Pattern> loaded;
+    std::vector<std::shared_ptr<const Pattern>> loaded;
     HighestLoadedIds highest;
 
     if (const auto* patternElements = jsonArrayMember(value, patternKey::patterns))
@@ -262,7 +262,7 @@ bool SequencerPatternEngine::loadFromVar(const juce::var& value)
 
             pattern->groupIndex = static_cast<std::uint8_t>(group.value_or(0));
             highest.pattern = std::max(highest.pattern, pattern->patternId);
-            loaded.push_back(std::move(*pattern));
+            loaded.push_back(std::make_shared<const Pattern>(std::move(*pattern)));
         }
     }
 
