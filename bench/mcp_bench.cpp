@@ -118,7 +118,7 @@ std::map<std::string, KeepAliveCalls> callKeepAliveMixed(nolk::mcp::test::Headle
             const auto ended = std::chrono::steady_clock::now();
 
             if (! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos)
-                { failed = true; fprintf(stderr, "FAILED %s %s -> %s\n", next.tool.c_str(), next.arguments.c_str(), reply ? reply->body.substr(0, 600).c_str() : "none"); }
+                failed = true;
             else
                 calls.replyBytes = reply->body.size();
 
