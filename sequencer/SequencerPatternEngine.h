@@ -54,6 +54,14 @@ public:
     ContentStamp contentStamp() const noexcept { return { identity.value(), revision }; }
     void clear();
     juce::var saveToVar() const;
+    // The ids the next pattern, phrase and event will take, as the saved state keeps them.
+    struct NextIds
+    {
+        std::uint64_t pattern;
+        std::uint64_t phrase;
+        std::uint64_t event;
+    };
+    NextIds nextIds() const noexcept { return { patternIdCounter, phraseIdCounter, eventIdCounter }; }
     bool loadFromVar(const juce::var& value);
 
     // Patterns
