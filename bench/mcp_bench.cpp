@@ -117,7 +117,10 @@ std::map<std::string, KeepAliveCalls> callKeepAliveMixed(nolk::mcp::test::Headle
             const auto reply = connection.readReply();
             const auto ended = std::chrono::steady_clock::now();
 
-            if (! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos)
+            // Looked for from the end, where the member stands: the client shares the core with
+            // the server, and a scan of a large answer from its start would be counted as the
+            // server's latency.
+            if (! reply || reply->status != 200 || reply->body.rfind("\"isError\": false") == std::string::npos)
                 failed = true;
             else
                 calls.replyBytes = reply->body.size();

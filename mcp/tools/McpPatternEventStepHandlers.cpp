@@ -5,6 +5,7 @@
 #include "mcp/McpIdBounds.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpResultFragments.h"
+#include "mcp/McpSequencerResults.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolError.h"
@@ -40,11 +41,7 @@ std::optional<std::int64_t> optionalValue(const juce::var& arguments, const char
 // The step a free-timing event belongs to: its nearest step, the last half step wrapping to 0.
 std::optional<std::int64_t> freeTimingStep(std::int64_t startTick, const sequencer::PatternMetrics& metrics)
 {
-    if (metrics.gridTicks < 1 || metrics.lengthTicks < 1 || metrics.stepCount < 1)
-        return std::nullopt;
-    const auto wrapped = sequencer::arrangement::wrapIntoPeriod(startTick, metrics.lengthTicks);
-    const auto step = (wrapped + metrics.gridTicks / 2) / metrics.gridTicks;
-    return step < metrics.stepCount ? step : 0;
+    return desktop::activeStepOf(startTick, true, metrics);
 }
 
 const sequencer::PadEvent* findEvent(const sequencer::Pattern& pattern, std::uint64_t eventId)
@@ -104,7 +101,7 @@ juce::var patternAnswerWithEvent(const McpSequencerEditSources& sources, std::ui
                                  std::uint64_t eventId)
 {
     auto answer = sources.service.patternResult(static_cast<long long>(patternId));
-    answer.getDynamicObject()->setProperty("event", eventOrEmpty(sources, patternId, eventId));
+    addMember(answer, "event", eventOrEmpty(sources, patternId, eventId));
     return answer;
 }
 
