@@ -6,7 +6,8 @@
 // Also: constructing the service with its tool catalogue, "tools/list" of the whole catalogue,
 // silence analysis of a 10-minute clip, transient analysis of a 1-minute pad, the conversion
 // of a 1- and a 10-minute song render to WAV and MP3, the song render tool of a 10-minute
-// song with the message thread's longest block, and how soon a server stop ends a render.
+// song with the message thread's longest block, how soon a server stop ends a render, and the
+// pattern read and event and step edits of a 3,000- and a 30-event pattern.
 #include "bench/PeakResidentMemory.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectModel.h"
