@@ -1243,7 +1243,7 @@ BENCHMARK(BM_McpTempoEditMessageThreadBlock)->Iterations(1)->Unit(benchmark::kMi
 
 namespace
 {
-constexpr int patternEditRounds = 100;
+constexpr int patternEditRounds = 500;
 
 struct PatternEditProject
 {
