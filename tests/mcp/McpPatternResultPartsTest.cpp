@@ -7,6 +7,7 @@
 #include "mcp/McpWrittenJson.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
+#include "tests/support/PiecesWrittenAnew.h"
 #include "tests/support/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -137,21 +137,15 @@ TEST_F(McpPatternResultPartsTest, AKeptResultIsTheFreshResultAndWritesAnewWhatCh
         EXPECT_TRUE(sameText(joined(written->textPieces()), expected));
         EXPECT_TRUE(sameText(joined(written->textInStringPieces()), textInJsonString(expected)));
 
+        // Both forms of the text, as the endpoint sends them.
+        const auto pieces = [](const WrittenJsonObject& object) {
+            auto all = object.textPieces();
+            const auto inString = object.textInStringPieces();
+            all.insert(all.end(), inString.begin(), inString.end());
+            return all;
+        };
         if (edit.mostBytesAnew != 0)
-        {
-            std::set<const std::string*> before;
-            for (const auto& piece : writtenObjectOf(last)->textPieces())
-                before.insert(piece.get());
-            for (const auto& piece : writtenObjectOf(last)->textInStringPieces())
-                before.insert(piece.get());
-            std::size_t anew = 0;
-            const auto text = written->textPieces();
-            const auto textInString = written->textInStringPieces();
-            for (const auto* pieces : { &text, &textInString })
-                for (const auto& piece : *pieces)
-                    anew += before.count(piece.get()) == 0 ? piece->size() : 0;
-            EXPECT_LE(anew, edit.mostBytesAnew);
-        }
+            EXPECT_LE(nolk::test::bytesWrittenAnew(pieces(*writtenObjectOf(last)), pieces(*written)), edit.mostBytesAnew);
         last = answer;
     }
 }

@@ -5,11 +5,11 @@
 #include "sequencer/JsonTextWriter.h"
 #include "sequencer/PatternEngineTextWriter.h"
 #include "sequencer/SequencerPatternEngine.h"
+#include "tests/support/PiecesWrittenAnew.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,23 +30,6 @@ std::string joined(const std::vector<PatternEngineTextWriter::Piece>& pieces)
     for (const auto& piece : pieces)
         text += *piece;
     return text;
-}
-
-// The bytes of the pieces that the last text did not hold.
-std::size_t bytesWrittenAnew(const std::vector<PatternEngineTextWriter::Piece>& last,
-                             const std::vector<PatternEngineTextWriter::Piece>& now)
-{
-    const std::set<const std::string*> kept = [&] {
-        std::set<const std::string*> pieces;
-        for (const auto& piece : last)
-            pieces.insert(piece.get());
-        return pieces;
-    }();
-    std::size_t bytes = 0;
-    for (const auto& piece : now)
-        if (kept.count(piece.get()) == 0)
-            bytes += piece->size();
-    return bytes;
 }
 
 PadEventDefaults hit(std::int64_t length = 12)
@@ -138,7 +121,7 @@ TEST(PatternEngineTextWriterTest, EveryTextIsThePlainTextAndOnlyTheChangedRunIsW
         const auto now = writer.write(e.engine);
         EXPECT_EQ(joined(now), plainText(e.engine));
         if (edit.mostBytesAnew != 0)
-            EXPECT_LE(bytesWrittenAnew(last, now), edit.mostBytesAnew);
+            EXPECT_LE(nolk::test::bytesWrittenAnew(last, now), edit.mostBytesAnew);
         last = now;
     }
 }
