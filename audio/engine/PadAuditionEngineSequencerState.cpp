@@ -19,6 +19,7 @@ void stopPlaybackForStateChange(RenderAheadWorker& renderAhead, MetronomeAndCoun
     renderAhead.requestFlush();
     metronome.cancelCountIn();
     playback.clearSuppressions();
+    playback.transportStopping();
     timing.transport().stop();
     playback.clearPattern();
     playback.clearSequence();

@@ -14,6 +14,7 @@ void PadAuditionEngine::playSequencerTransport()
     refreshSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
+    sequencerPlayback.transportStarting();
     transportTiming.transport().play();
 }
 
@@ -24,6 +25,7 @@ void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
+    sequencerPlayback.transportStarting();
     transportTiming.transport().playFromTick(from);
 }
 
@@ -34,6 +36,8 @@ void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     transportTiming.transport().seekToTick(from);
     sequencerPlayback.clearSuppressions();
+    // The count-in starts the transport from the audio thread.
+    sequencerPlayback.transportStarting();
     metronome.requestCountIn(from);
 }
 
@@ -42,6 +46,7 @@ void PadAuditionEngine::pauseSequencerTransport()
     requestRenderAheadFlush();
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
+    sequencerPlayback.transportStopping();
     transportTiming.transport().pause();
 }
 
@@ -50,6 +55,7 @@ void PadAuditionEngine::stopSequencerTransport()
     requestRenderAheadFlush();
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
+    sequencerPlayback.transportStopping();
     transportTiming.transport().stop();
 }
 

@@ -521,16 +521,89 @@ TimelineAudioLoopRange SequencerPlayback::clipLoopRange() const
 
 void SequencerPlayback::sequencerPatternEngineChanged()
 {
+    bool gone = false;
+    if (! snapshotPatternsChanged(gone))
+        return;
+    if (! gone && ! startRequested && ! timing.transport().isPlaying())
+    {
+        snapshotPending = true;
+        return;
+    }
     publishActiveSnapshot();
+}
+
+void SequencerPlayback::transportStarting()
+{
+    publishPendingSnapshot();
+    startRequested = true;
+}
+
+void SequencerPlayback::publishPendingSnapshot()
+{
+    if (snapshotPending)
+        publishActiveSnapshot();
+}
+
+void SequencerPlayback::noteSnapshotPatterns()
+{
+    snapshotPatterns.clear();
+    snapshotPatternsKnown = true;
+    std::vector<std::uint64_t> ids;
+    switch (playbackSourceKind)
+    {
+        case SequencerPlaybackSourceKind::pattern: ids.push_back(playbackPatternId); break;
+        case SequencerPlaybackSourceKind::sequence:
+            if (const auto* sequence = sequenceEngine.findSequence(playbackSequenceNumber))
+                for (const auto& slot : sequence->patternSlots)
+                    ids.push_back(slot.patternId);
+            break;
+        case SequencerPlaybackSourceKind::song:
+            // Every pattern the song or the arrangement names, whatever part of it plays.
+            for (int index = 0; index < arrangementEngine.getPadClipCount(); ++index)
+                if (const auto* clip = arrangementEngine.getPadClipAt(index))
+                    ids.push_back(clip->sourcePatternId);
+            for (int index = 0; index < arrangementEngine.getSequenceBlockCount(); ++index)
+                if (const auto* block = arrangementEngine.getSequenceBlockAt(index))
+                    ids.push_back(block->sourcePatternId);
+            break;
+        case SequencerPlaybackSourceKind::none:
+        default: break;
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const auto id : ids)
+        if (id != 0)
+            snapshotPatterns.emplace_back(id, patternEngine.sharedPattern(id));
+}
+
+bool SequencerPlayback::snapshotPatternsChanged(bool& gone) const
+{
+    gone = false;
+    if (! snapshotPatternsKnown)
+        return true;
+    bool changed = false;
+    for (const auto& [id, pattern] : snapshotPatterns)
+    {
+        const auto now = patternEngine.sharedPattern(id);
+        if (now != pattern)
+        {
+            changed = true;
+            gone = gone || (pattern != nullptr && now == nullptr);
+        }
+    }
+    return changed;
 }
 
 void SequencerPlayback::publishActiveSnapshot()
 {
+    snapshotPending = false;
+    snapshotPatternsKnown = false;
     if (snapshotScratch == nullptr || ! buildActiveSnapshot(*snapshotScratch))
     {
         playbackScheduler.clearPublishedPattern();
         return;
     }
+    noteSnapshotPatterns();
     if (playbackSourceKind == SequencerPlaybackSourceKind::song)
         addMidiInstrumentLatencies(*snapshotScratch);
     playbackScheduler.publishPatternSnapshot(*snapshotScratch);

@@ -187,6 +187,17 @@ public:
 
     // The snapshot the scheduler plays -----------------------------------------------------
     void publishActiveSnapshot();
+    // A pattern edit changes what plays only when the source plays the edited pattern; while
+    // the transport stands, its snapshot is built when the transport is asked to start, so
+    // that edits of a stopped song cost what they change. A source whose pattern is gone is
+    // given up at once, as before.
+    // Before a play or count-in request: a snapshot that waits is built and published now,
+    // and edits are built at once until the transport is asked to stop or pause.
+    void transportStarting();
+    void transportStopping() noexcept { startRequested = false; }
+    // A snapshot that waits, built and published now.
+    void publishPendingSnapshot();
+    bool isSnapshotPending() const noexcept { return snapshotPending; }
     // The snapshot last built for the scheduler.
     const sequencer::PatternPlaybackSnapshot& lastBuiltSnapshot() const noexcept { return *snapshotScratch; }
 
@@ -224,6 +235,11 @@ public:
 
 private:
     void sequencerPatternEngineChanged() override;
+    // The patterns the published snapshot was built from, as they were then.
+    void noteSnapshotPatterns();
+    // Whether the patterns noted for the snapshot are no longer the engine's (null: every
+    // change counts); `gone` when one of them was deleted.
+    bool snapshotPatternsChanged(bool& gone) const;
     bool buildActiveSnapshot(sequencer::PatternPlaybackSnapshot& snapshot);
     void addMidiInstrumentLatencies(sequencer::PatternPlaybackSnapshot& snapshot) const;
     void clearPublishedPlayback();
@@ -240,6 +256,12 @@ private:
     sequencer::SequencerSongEngine songEngine;
     sequencer::SequencerPlaybackScheduler playbackScheduler;
     std::unique_ptr<sequencer::PatternPlaybackSnapshot> snapshotScratch;
+    // By id, null for a pattern the source names that does not exist; empty with
+    // `snapshotPatternsKnown` false when the patterns of the source were not worked out.
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const sequencer::Pattern>>> snapshotPatterns;
+    bool snapshotPatternsKnown { false };
+    bool snapshotPending { false };
+    bool startRequested { false };
     std::array<sequencer::ScheduledPadEvent, sequencer::SequencerPlaybackScheduler::maximumEventsPerBlock>
         scheduledEvents {};
     sequencer::SchedulerBlockResult blockResult; // rendering thread

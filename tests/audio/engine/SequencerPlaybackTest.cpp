@@ -107,6 +107,47 @@ TEST_F(SequencerPlaybackTest, TheSchedulerGetsTheTriggersOfWhatPlaysAndEachSwitc
     EXPECT_FALSE(playback->timelineAudioEnabled());
 }
 
+// Edits reach the scheduler when they change what plays: an edit of a stopped source waits for
+// the transport to be asked to start, an edit of a pattern the source does not play builds
+// nothing, and a source whose pattern is deleted ends at once.
+TEST_F(SequencerPlaybackTest, AnEditIsBuiltWhenItChangesWhatPlaysAndTheTransportIsToPlay)
+{
+    const auto other = playback->patterns().createPattern(0, "Other");
+    const sequencer::PadEventDefaults defaults;
+    ASSERT_TRUE(playback->setPatternId(patternId));
+    ASSERT_EQ(scheduled().triggerCount, 4);
+
+    playback->patterns().addEvent(patternId, 3, 96, defaults);
+    EXPECT_TRUE(playback->isSnapshotPending()) << "stopped: the edit waits";
+    EXPECT_EQ(scheduled().triggerCount, 4);
+    playback->transportStarting();
+    EXPECT_FALSE(playback->isSnapshotPending());
+    EXPECT_EQ(scheduled().triggerCount, 6) << "built before the transport starts";
+
+    playback->patterns().addEvent(patternId, 3, 288, defaults);
+    EXPECT_EQ(scheduled().triggerCount, 8) << "to play: built at once";
+    const auto revision = scheduled().revision;
+    playback->patterns().addEvent(other, 3, 0, defaults);
+    EXPECT_EQ(scheduled().revision, revision) << "another pattern: nothing built";
+    EXPECT_FALSE(playback->isSnapshotPending());
+
+    // The song names the pattern through its clips, and not the other one.
+    ASSERT_TRUE(playback->setArrangementSong());
+    const auto songRevision = scheduled().revision;
+    playback->patterns().addEvent(other, 4, 0, defaults);
+    EXPECT_EQ(scheduled().revision, songRevision);
+    playback->patterns().addEvent(patternId, 3, 48, defaults);
+    EXPECT_NE(scheduled().revision, songRevision);
+
+    ASSERT_TRUE(playback->setPatternId(patternId));
+    playback->transportStopping();
+    playback->patterns().addEvent(patternId, 3, 24, defaults);
+    EXPECT_TRUE(playback->isSnapshotPending());
+    ASSERT_TRUE(playback->patterns().deletePattern(patternId));
+    EXPECT_FALSE(playback->isSnapshotPending());
+    EXPECT_EQ(playback->patternId(), 0u) << "the deleted pattern no longer plays";
+}
+
 TEST_F(SequencerPlaybackTest, TheSongLoopFollowsTheContentInWholeBarsUntilARangeIsSet)
 {
     // The content ends at 1920, five bars of 4/4; in 6/8 bars of 288 ticks it takes seven.
