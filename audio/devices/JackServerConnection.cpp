@@ -344,13 +344,13 @@ void JackServerConnection::closeClient()
     const bool serverDied = current.load() == State::lost || noticeThreadEnded();
     if (serverDied && thread != JackLibraryThreads::none)
     {
-        // While our own code runs on a thread of the client (the notice's stop of the stream, a
-        // long block) the thread is not stuck: the limit counts from the end of the last call.
+        // While the notice thread runs our own code (the stream's stop, which waits for a long
+        // block) it is not stuck: the limit counts from the end of that call.
         auto deadline = std::chrono::steady_clock::now() + noticeThreadEndLimit;
         while (!JackLibraryThreads::hasEnded(thread))
         {
             const auto now = std::chrono::steady_clock::now();
-            if (callsIntoStream.load() > 0)
+            if (noticesRunning.load() > 0)
                 deadline = now + noticeThreadEndLimit;
             else if (now >= deadline)
                 break;
@@ -570,11 +570,13 @@ void JackServerConnection::shutdownCallback(jack_status_t, const char*, void* se
 {
     auto* connection = static_cast<JackServerConnection*>(self);
     platform::withThreadCancellationHeldOff([connection] {
+        connection->noticesRunning.fetch_add(1);
         for (auto seen = connection->current.load();
              seen == State::opening || seen == State::ready || seen == State::stalled;)
             if (connection->current.compare_exchange_weak(seen, State::lost))
                 break;
         connection->intoStream([](Stream& into) { into.serverLost(); });
+        connection->noticesRunning.fetch_sub(1);
     });
 }
 

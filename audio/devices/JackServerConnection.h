@@ -179,6 +179,8 @@ private:
     std::vector<std::shared_ptr<Stream>> detachedStreams;
     std::atomic<Stream*> stream { nullptr };
     std::atomic<int> callsIntoStream { 0 };
+    // Shutdown notices running our code on the library's notice thread.
+    std::atomic<int> noticesRunning { 0 };
 };
 
 } // namespace nolk::audio

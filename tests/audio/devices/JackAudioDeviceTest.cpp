@@ -518,7 +518,8 @@ TEST_F(JackAudioDeviceTest, AStreamTakenAwayWhileItsBlockSleepsIsKeptUntilTheBlo
 
 // A block sleeps longer than a stop used to wait for it, while the device is stopped or its
 // server is killed: the callback (an engine) is told it stopped only once the block has ended,
-// so the application may free it then. The device plays again afterwards.
+// so the application may free it then, and a dead server's client is still closed. The device
+// plays again afterwards.
 TEST_F(JackAudioDeviceTest, ACallbackIsToldItStoppedOnlyOnceItsSleepingBlockHasEnded)
 {
     for (const bool killed : { false, true })
@@ -534,11 +535,19 @@ TEST_F(JackAudioDeviceTest, ACallbackIsToldItStoppedOnlyOnceItsSleepingBlockHasE
         device->start(callback.get());
         ASSERT_TRUE(waitUntil([&] { return block.blocks.load() > 2; }, 30s)) << "the callback gets no block";
 
+        const auto connection = JackServerConnection::ready();
+        ASSERT_NE(connection, nullptr);
         ASSERT_TRUE(block.sleepInTheNextBlock());
         if (killed)
         {
             ASSERT_TRUE(jack.kill());
+            // The type lets the dead connection go at once, as its poll does: the close waits
+            // while the block sleeps.
+            ASSERT_TRUE(waitUntil([&] { return JackServerConnection::ready() != connection; }, 30s));
             ASSERT_TRUE(waitUntil([&] { return callback->stops.load() == 1; }, 30s)) << "never told it stopped";
+            // Its notice thread was busy in our stop, not stuck: the dead server's client is closed
+            // rather than left open.
+            EXPECT_TRUE(waitUntil([&] { return connection->isClosed(); }, 30s));
         }
         else
         {
