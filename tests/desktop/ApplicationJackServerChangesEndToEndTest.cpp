@@ -194,11 +194,11 @@ std::vector<ServerChange> everyServerChange()
     return ::testing::AssertionSuccess() << "tick " << *tick;
 }
 
-class ApplicationJackServerChangesEndToEndTest : public ::testing::TestWithParam<LoopingSource>
+class ApplicationJackServerChangesWhileLoopingEndToEndTest : public ::testing::TestWithParam<LoopingSource>
 {
 };
 
-TEST_P(ApplicationJackServerChangesEndToEndTest, EveryServerChangeIsPlayedThroughInsideTheLoopWithinThreeSeconds)
+TEST_P(ApplicationJackServerChangesWhileLoopingEndToEndTest, EveryServerChangeIsPlayedThroughInsideTheLoopWithinThreeSeconds)
 {
     const auto source = GetParam();
     PlayingApplication playing(source, tallScreen);
@@ -235,7 +235,7 @@ TEST_P(ApplicationJackServerChangesEndToEndTest, EveryServerChangeIsPlayedThroug
     EXPECT_EQ(playing.application().stop(), std::optional<int> { 0 });
 }
 
-INSTANTIATE_TEST_SUITE_P(WhatPlays, ApplicationJackServerChangesEndToEndTest,
+INSTANTIATE_TEST_SUITE_P(WhatPlays, ApplicationJackServerChangesWhileLoopingEndToEndTest,
                          ::testing::Values(LoopingSource::song, LoopingSource::sequence, LoopingSource::pattern),
                          [](const ::testing::TestParamInfo<LoopingSource>& info) {
                              switch (info.param)
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(WhatPlays, ApplicationJackServerChangesEndToEndTest,
                          });
 
 // The AUDIO page, open while the server comes back at another rate, says the new rate.
-TEST(ApplicationJackServerChangesOnTheAudioPageEndToEndTest, TheAudioPageSaysTheRateOfAServerBackAtAnotherRate)
+TEST(ApplicationJackServerChangesEndToEndTest, TheAudioPageSaysTheRateOfAServerBackAtAnotherRate)
 {
     PlayingApplication playing(LoopingSource::song, tallScreen);
     ASSERT_TRUE(playing.startPlaying());
@@ -271,7 +271,7 @@ TEST(ApplicationJackServerChangesOnTheAudioPageEndToEndTest, TheAudioPageSaysThe
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 
-TEST(ApplicationJackServerPeriodChangesEndToEndTest, PeriodChangesWhileTheSongPlaysAreFollowedWithoutASilentBlock)
+TEST(ApplicationJackServerChangesEndToEndTest, PeriodChangesWhileTheSongPlaysAreFollowedWithoutASilentBlock)
 {
     PlayingApplication playing;
     ASSERT_TRUE(playing.startPlaying());
