@@ -4,6 +4,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nolk::audio
 {
@@ -11,7 +12,7 @@ namespace nolk::audio
 void PadAuditionEngine::playSequencerTransport()
 {
     requestRenderAheadFlush();
-    refreshSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
+    refreshSequencerSongLoopPlaybackBypassForTick(getSequencerPlayheadTick());
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
     sequencerPlayback.transportStarting();
@@ -110,12 +111,22 @@ bool PadAuditionEngine::isSequencerTransportPlaying() const
 
 std::int64_t PadAuditionEngine::getSequencerPlayheadTick() const
 {
-    return transportTiming.transport().getPlayheadTick();
+    return static_cast<std::int64_t>(std::floor(sequencerPlayback.playheadTick()));
 }
 
 double PadAuditionEngine::getSequencerPlayheadTickExactForAudio() const
 {
-    return transportTiming.transport().getPlayheadTickExactForAudio();
+    return sequencerPlayback.playheadTick();
+}
+
+std::int64_t PadAuditionEngine::getSequencerHeardPlayheadTick() const
+{
+    return static_cast<std::int64_t>(std::floor(sequencerPlayback.heardPlayheadTick()));
+}
+
+std::int64_t PadAuditionEngine::getSequencerTransportTick() const
+{
+    return transportTiming.transport().getPlayheadTick();
 }
 
 sequencer::TransportUiSnapshot PadAuditionEngine::getSequencerTransportUiSnapshot() const

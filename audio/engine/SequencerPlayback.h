@@ -56,6 +56,9 @@ public:
         virtual void postSequencerVoiceRelease() = 0;
         // The song loop in effect changed: the timeline's clips take it.
         virtual void songLoopChanged() = 0;
+        // The transport goes on from this tick, where the listener was: the loop it had gone
+        // round stopped being in effect.
+        virtual void moveTransportTo(std::int64_t tick) = 0;
     };
 
     struct SongLoopRange
@@ -149,6 +152,18 @@ public:
     // The song loop as clips play it: while the loop is in effect its range, otherwise its start
     // and the song's end, which playback does not use.
     TimelineAudioLoopRange clipLoopRange() const;
+
+    // The playhead as the listener hears it -----------------------------------------------
+    // The transport's tick keeps counting while a source repeats; the position it plays is that
+    // tick within the pattern or the sequence, and within the song loop while the loop is in
+    // effect (what the scheduler and the timeline's clips make of it). Anything else plays at
+    // the tick itself.
+    double heardTick(double transportTick) const;
+    // The same for the song alone: a pattern or a sequence counts on in the transport's ticks.
+    double songTick(double transportTick) const;
+    // The transport's last published position, as heard and as the song has it.
+    double heardPlayheadTick() const;
+    double playheadTick() const;
 
     // Edits the playback follows --------------------------------------------------------
     bool deletePattern(std::uint64_t id);
@@ -246,6 +261,9 @@ private:
     void playLoopSource(SequencerPlaybackSourceKind kind, bool itemChanged);
     void stopLoopSource(SequencerPlaybackSourceKind kind);
     void playSong(bool usesArrangement);
+    // After a change of the song loop: a playhead that had gone round the loop is put back where
+    // it was heard before the change (at transportTick), when the change would move it.
+    void keepHeardPosition(double transportTick, double heardBefore);
 
     Effects& effects;
     const TransportTiming& timing;

@@ -316,6 +316,7 @@ public:
     int getSequencerSignatureDenominator() const override { return real.getSequencerSignatureDenominator(); }
     bool setSequencerSignature(int n, int d) override { return real.setSequencerSignature(n, d); }
     std::int64_t getSequencerPlayheadTick() const override { return real.getSequencerPlayheadTick(); }
+    std::int64_t getSequencerTransportTick() const override { return real.getSequencerTransportTick(); }
     bool isSequencerCountInActive() const override { return real.isSequencerCountInActive(); }
     std::int64_t getSequencerCountInRemainingTicks() const override { return real.getSequencerCountInRemainingTicks(); }
     std::uint8_t getSequencerPlaybackSequenceNumber() const override { return real.getSequencerPlaybackSequenceNumber(); }
