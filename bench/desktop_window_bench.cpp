@@ -163,7 +163,8 @@ void BM_WindowIdleCpu(benchmark::State& state)
         state.counters["emptyMessageThreadCpuPercent"] = empty->messageThreadPercent;
         state.counters["songProcessCpuPercent"] = song->processPercent;
         state.counters["songMessageThreadCpuPercent"] = song->messageThreadPercent;
-        state.counters["songOverEmpty"] = empty->processPercent > 0.0 ? song->processPercent / empty->processPercent : 0.0;
+        state.counters["songOverEmpty"] =
+            empty->processPercent > 0.0 ? song->processPercent / empty->processPercent : 0.0;
     }
 }
 BENCHMARK(BM_WindowIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -244,7 +245,8 @@ void BM_WindowSmallEditRoundTrip(benchmark::State& state)
             const auto created = juce::JSON::parse(juce::String(window.call("nolk_create_pattern", "{\"bars\":1}")));
             const auto patternId = static_cast<juce::int64>(created["result"]["structuredContent"]["patternId"]);
             const auto bar = desktop::calculateDesktopBottomBarLayout(window.metrics());
-            if (patternId <= 0 || ! window.app.click(window.inWindow(bar.pageButtons[1].getCentre() + bar.modeBar.getPosition())))
+            const auto stepsButton = window.inWindow(bar.pageButtons[1].getCentre() + bar.modeBar.getPosition());
+            if (patternId <= 0 || ! window.app.click(stepsButton))
             {
                 state.SkipWithError("no pattern on the STEPS page");
                 break;

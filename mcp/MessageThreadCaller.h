@@ -13,14 +13,14 @@ namespace nolk::mcp
 
 // Runs tool handlers on the message thread for the HTTP worker threads and waits for them,
 // in 50 ms slices. Calls take their turns with the window: between any two handlers the message
-// thread serves the window's input, timers and paints, however many calls wait; the handlers run
-// one at a time in the order the calls came. Until its handler begins, a call is given up when the server stops or the
-// wait limit passes, and then never runs, so an agent that was told its call failed cannot
-// find the edit made after all. Once the handler has begun, the worker waits for its result
-// however long it takes; only a stop that comes while it runs (from inside the handler, since
-// a stop runs on the message thread too) releases the worker, with an answer that says the
-// outcome is unknown. A staged tool's worker stage is asked to stop by the stop and ends within
-// a block of its work, answered as stopped.
+// thread serves the window's input, timers and paints, however many calls wait; the handlers
+// run one at a time in the order the calls came. Until its handler begins, a call is given up
+// when the server stops or the wait limit passes, and then never runs, so an agent that was
+// told its call failed cannot find the edit made after all. Once the handler has begun, the
+// worker waits for its result however long it takes; only a stop that comes while it runs
+// (from inside the handler, since a stop runs on the message thread too) releases the worker,
+// with an answer that says the outcome is unknown. A staged tool's worker stage is asked to
+// stop by the stop and ends within a block of its work, answered as stopped.
 class MessageThreadCaller
 {
 public:

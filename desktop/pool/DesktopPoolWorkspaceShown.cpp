@@ -21,11 +21,13 @@ DesktopPoolWorkspace::ShownPage DesktopPoolWorkspace::shownNow() const
     // The note areas as the painting places them.
     for (const auto& item : patternCards)
     {
-        ShownCard card { .bounds = item.bounds, .label = patternLabel(item.patternId), .bars = patternBars(item.patternId) };
+        ShownCard card { .bounds = item.bounds,
+                         .label = patternLabel(item.patternId),
+                         .bars = patternBars(item.patternId) };
         const auto& b = item.bounds;
         if (const auto* pattern = patternById(item.patternId); pattern != nullptr && b.getHeight() - 8 >= 40)
-            card.notes = poolPatternNoteRectangles(*pattern, { b.getX() + 8, b.getY() + 21, std::max(b.getWidth() - 16, 0),
-                                                               b.getHeight() - 40 });
+            card.notes = poolPatternNoteRectangles(
+                *pattern, { b.getX() + 8, b.getY() + 21, std::max(b.getWidth() - 16, 0), b.getHeight() - 40 });
         page.cards[{ 0, item.patternId }] = std::move(card);
     }
     for (const auto& item : sequenceCards)
@@ -65,7 +67,8 @@ void DesktopPoolWorkspace::repaintWhatShowsDifferently()
     const auto& current = *shown;
     if (! earlier || earlier->groupContentHeights != current.groupContentHeights
         || earlier->groupScrollOffsets != current.groupScrollOffsets
-        || earlier->sequenceContentHeight != current.sequenceContentHeight || earlier->sequenceScroll != current.sequenceScroll)
+        || earlier->sequenceContentHeight != current.sequenceContentHeight
+        || earlier->sequenceScroll != current.sequenceScroll)
     {
         repaint();
         return;

@@ -45,8 +45,7 @@ TimelineDrawnArrangement TimelineDrawnArrangement::of(const TimelineArrangementV
         if (clip->contentKind == sequencer::PadClipContentKind::linkedPatternPhrase)
         {
             item.shownPattern = clip->sourcePatternId;
-            if (const auto* pattern = patterns.findPattern(clip->sourcePatternId))
-                drawn.shownPatterns.try_emplace(clip->sourcePatternId, *pattern);
+            drawn.shownPatterns.try_emplace(clip->sourcePatternId, patterns.sharedPattern(clip->sourcePatternId));
         }
         else
         {
@@ -85,7 +84,7 @@ TimelineDrawnArrangement::rangesDrawnDifferentlyFrom(const TimelineDrawnArrangem
     std::set<std::uint64_t> changedPatterns;
     for (const auto& [id, pattern] : shownPatterns)
         if (const auto before = earlier.shownPatterns.find(id);
-            before == earlier.shownPatterns.end() || ! (before->second == pattern))
+            before == earlier.shownPatterns.end() || before->second != pattern)
             changedPatterns.insert(id);
     for (const auto& [id, pattern] : earlier.shownPatterns)
         if (shownPatterns.count(id) == 0)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,7 +53,8 @@ public:
     std::vector<TimelineTickRange> rangesDrawnDifferentlyFrom(const TimelineDrawnArrangement& earlier) const;
 
 private:
-    using Record = std::variant<sequencer::SequenceBlock, sequencer::PadClip, sequencer::AudioClip, sequencer::MidiClip>;
+    using Record =
+        std::variant<sequencer::SequenceBlock, sequencer::PadClip, sequencer::AudioClip, sequencer::MidiClip>;
 
     struct Item
     {
@@ -70,7 +72,8 @@ private:
     using Key = std::pair<DesktopTimelineItemKind, std::uint64_t>;
 
     std::map<Key, Item> items;
-    std::map<std::uint64_t, sequencer::Pattern> shownPatterns;
+    // Patterns are immutable values: another object is another content.
+    std::map<std::uint64_t, std::shared_ptr<const sequencer::Pattern>> shownPatterns;
 };
 
 } // namespace nolk::desktop

@@ -20,12 +20,11 @@ TimelineTrackArea::DrawnFrame TimelineTrackArea::drawnFrame() const
 
 void TimelineTrackArea::repaintSequencerChanges()
 {
-    auto drawnNow = DrawnAfterSequencerChange {
-        drawnFrame(), auditionEngine != nullptr
-                          ? TimelineDrawnArrangement::of(arrangementViewModel(), auditionEngine->getSequencerArrangement(),
-                                                         auditionEngine->sequencerPatternEngine())
-                          : TimelineDrawnArrangement {}
-    };
+    auto drawnNow = DrawnAfterSequencerChange { drawnFrame(), {} };
+    if (auditionEngine != nullptr)
+        drawnNow.arrangement = TimelineDrawnArrangement::of(arrangementViewModel(),
+                                                            auditionEngine->getSequencerArrangement(),
+                                                            auditionEngine->sequencerPatternEngine());
     const auto earlier = std::exchange(drawnAfterSequencerChange, std::move(drawnNow));
     if (! earlier || ! (earlier->frame == drawnAfterSequencerChange->frame))
     {

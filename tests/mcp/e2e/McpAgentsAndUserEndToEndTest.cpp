@@ -70,40 +70,7 @@ class PatternAgent
 {
 public:
     PatternAgent(int port, std::string token, std::int64_t patternId, int padIndex)
-        : thread([this, port, token = std::move(token), patternId, padIndex] {
-              httplib::Client client("127.0.0.1", port);
-              client.set_keep_alive(true);
-              client.set_tcp_nodelay(true);
-              client.set_read_timeout(60, 0);
-              const httplib::Headers headers { { "Authorization", "Bearer " + token } };
-              for (std::int64_t tick = 0; ! stopping; ++tick)
-              {
-                  const auto call = object({ { "name", "nolk_add_pattern_event" },
-                                             { "arguments", object({ { "patternId", static_cast<juce::int64>(patternId) },
-                                                                     { "groupIndex", 1 },
-                                                                     { "padIndex", padIndex },
-                                                                     { "startTick", static_cast<juce::int64>(tick) } }) } });
-                  const auto body = nolk::mcp::json::toOneLineText(
-                                        object({ { "jsonrpc", "2.0" }, { "id", static_cast<juce::int64>(tick) }, { "method", "tools/call" },
-                                                 { "params", call } }))
-                                        .toStdString();
-                  const auto reply = client.Post("/mcp", headers, body, "application/json");
-                  if (! reply || reply->status != 200)
-                      return;
-                  ++answers;
-                  const auto& text = reply->body;
-                  const auto structured = text.rfind("\"structuredContent\"");
-                  const auto event = structured == std::string::npos ? std::string::npos
-                                                                     : text.rfind("\"event\"");
-                  if (event == std::string::npos || event < structured || ! saysFalse(text, "isError", structured))
-                      continue;
-                  const auto eventId = numberAfter(text, "eventId", event);
-                  if (eventId <= 0)
-                      continue;
-                  const std::lock_guard lock(mutex);
-                  done[eventId] = { padIndex, tick };
-              }
-          })
+        : thread([this, port, token = std::move(token), patternId, padIndex] { run(port, token, patternId, padIndex); })
     {
     }
 
@@ -122,6 +89,47 @@ public:
     }
 
 private:
+    static std::string addEventRequest(std::int64_t patternId, int padIndex, std::int64_t tick)
+    {
+        const auto arguments = object({ { "patternId", static_cast<juce::int64>(patternId) },
+                                        { "groupIndex", 1 },
+                                        { "padIndex", padIndex },
+                                        { "startTick", static_cast<juce::int64>(tick) } });
+        const auto params = object({ { "name", "nolk_add_pattern_event" }, { "arguments", arguments } });
+        return nolk::mcp::json::toOneLineText(object({ { "jsonrpc", "2.0" },
+                                                       { "id", static_cast<juce::int64>(tick) },
+                                                       { "method", "tools/call" },
+                                                       { "params", params } }))
+            .toStdString();
+    }
+
+    void run(int port, const std::string& token, std::int64_t patternId, int padIndex)
+    {
+        httplib::Client client("127.0.0.1", port);
+        client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
+        client.set_read_timeout(60, 0);
+        const httplib::Headers headers { { "Authorization", "Bearer " + token } };
+        for (std::int64_t tick = 0; ! stopping; ++tick)
+        {
+            const auto request = addEventRequest(patternId, padIndex, tick);
+            const auto reply = client.Post("/mcp", headers, request, "application/json");
+            if (! reply || reply->status != 200)
+                return;
+            ++answers;
+            const auto& text = reply->body;
+            const auto structured = text.rfind("\"structuredContent\"");
+            const auto event = structured == std::string::npos ? std::string::npos : text.rfind("\"event\"");
+            if (event == std::string::npos || event < structured || ! saysFalse(text, "isError", structured))
+                continue;
+            const auto eventId = numberAfter(text, "eventId", event);
+            if (eventId <= 0)
+                continue;
+            const std::lock_guard lock(mutex);
+            done[eventId] = { padIndex, tick };
+        }
+    }
+
     std::atomic<bool> stopping { false };
     std::atomic<int> answers { 0 };
     mutable std::mutex mutex;
