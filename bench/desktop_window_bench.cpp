@@ -12,8 +12,9 @@
 //   the 99th percentile and the longest round trip in milliseconds.
 //
 // Pin it to cores of its own (`taskset -c 5,6`: the application, its server and its display are
-// children and inherit the pinning), and compare figures of one machine. No figure is a
-// pass/fail threshold.
+// children and inherit the pinning), and compare figures of one machine. NOLK_WINDOW_STUDIO names
+// another build of the application to measure instead (an earlier commit's, to compare). No
+// figure is a pass/fail threshold.
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/mcp/host/McpRawConnection.h"
@@ -50,6 +51,13 @@ using namespace std::chrono_literals;
 
 constexpr auto settling = 5s;
 constexpr int songBars = 64;
+
+// The application to start: this tree's unless NOLK_WINDOW_STUDIO names another build.
+test::ApplicationUnderTest::Options windowOptions()
+{
+    const char* studio = std::getenv("NOLK_WINDOW_STUDIO");
+    return { "1280x720x24", true, 256, {}, test::JackTestServer::sampleRate, studio != nullptr ? studio : "" };
+}
 
 int callCount()
 {
@@ -123,7 +131,7 @@ struct IdleCpu
 // The application showing `model` (none: the project it starts with), measured while idle.
 std::optional<IdleCpu> idleCpuShowing(const std::optional<domain::ProjectModel>& model, std::string& problem)
 {
-    test::ApplicationUnderTest app({ "1280x720x24", true, 256 });
+    test::ApplicationUnderTest app(windowOptions());
     if (problem = app.problem(); ! problem.empty())
         return std::nullopt;
     if (model && app.seedPackage(*model, "SONG", {}) == juce::File())
@@ -173,7 +181,7 @@ BENCHMARK(BM_WindowIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTim
 class WindowWithServer
 {
 public:
-    WindowWithServer() : app({ "1280x720x24", true, 256 })
+    WindowWithServer() : app(windowOptions())
     {
         if (problem = app.problem(); ! problem.empty())
             return;

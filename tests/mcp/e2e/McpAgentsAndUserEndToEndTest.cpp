@@ -158,26 +158,26 @@ protected:
         ASSERT_TRUE(session.start()) << "the application or its MCP server did not start";
     }
 
-    juce::Rectangle<int> local() const { return { 0, 0, app().content().getWidth(), app().content().getHeight() }; }
-    juce::Point<int> onScreen(juce::Point<int> inContent) const
+    juce::Rectangle<int> local() { return { 0, 0, app().content().getWidth(), app().content().getHeight() }; }
+    juce::Point<int> onScreen(juce::Point<int> inContent)
     {
         return app().input().onScreen(inContent + app().content().getPosition());
     }
-    juce::Rectangle<int> onScreen(juce::Rectangle<int> inContent) const
+    juce::Rectangle<int> onScreen(juce::Rectangle<int> inContent)
     {
         return inContent.withPosition(onScreen(inContent.getPosition()));
     }
-    ApplicationUnderTest& app() const { return session.app(); }
-    juce::File discoveryFile() const { return app().home().getChildFile(".config/Nolk Studio/mcp-server.json"); }
+    ApplicationUnderTest& app() { return session.app(); }
+    juce::File discoveryFile() { return app().home().getChildFile(".config/Nolk Studio/mcp-server.json"); }
 
-    std::chrono::nanoseconds messageThreadWait() const
+    std::chrono::nanoseconds messageThreadWait()
     {
         return threadRunQueueWait(app().pid(), app().pid()).value_or(std::chrono::nanoseconds(0));
     }
 
     // Starts `act` and polls, a millisecond apart, until `shows` holds or a long limit passes.
     // xdotool lingers after its last event, so the polling starts with it, not after it.
-    Answer timed(const std::function<bool()>& act, const std::function<bool()>& shows) const
+    Answer timed(const std::function<bool()>& act, const std::function<bool()>& shows)
     {
         const auto waitedBefore = messageThreadWait();
         const auto began = Clock::now();
@@ -192,13 +192,13 @@ protected:
     }
 
     // Accent-coloured pixels of the dialog's RUNNING ON line, looked at on the screen directly.
-    int accentOnStateLine(const McpModalGeometry& modal) const
+    int accentOnStateLine(const McpModalGeometry& modal)
     {
-        return countNear(app().connection().captureScreen(onScreen(modal.stateLine)), { 0, 0, 10000, 10000 },
-                         juce::Colour(applicationAccentColour), 30);
+        const auto shot = app().connection().captureScreen(onScreen(modal.stateLine));
+        return countNear(shot, shot.getBounds(), juce::Colour(applicationAccentColour), 30);
     }
 
-    mutable McpApplicationSession session;
+    McpApplicationSession session;
 };
 
 TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecondWhileEightAgentsEdit)
@@ -256,9 +256,6 @@ TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecon
     };
     std::cout << "[ FIGURES  ] shown after ms (of it waiting for a processor): clicks" << describe(clicks)
               << "; keys" << describe(keys) << "; adds answered " << answered() << std::endl;
-    if (judgedClicks < trialsToJudge || judgedKeys < trialsToJudge)
-        GTEST_SKIP() << "the machine kept the message thread waiting for a processor: " << judgedClicks
-                     << " clicks and " << judgedKeys << " keys could be judged";
     for (const auto* answers : { &clicks, &keys })
         for (const auto& answer : *answers)
             if (answer.judged())
@@ -294,7 +291,8 @@ TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecon
 
     ASSERT_TRUE(input.click(modal.onButton.getCentre() + app().content().getPosition()));
     ASSERT_TRUE(waitUntil([&] { return discoveryFile().existsAsFile(); }, 20s)) << "ON did not start the server";
-    const auto pattern = session.succeed("nolk_get_pattern", object({ { "patternId", static_cast<juce::int64>(patternId) } }));
+    const auto pattern =
+        session.succeed("nolk_get_pattern", object({ { "patternId", static_cast<juce::int64>(patternId) } }));
     std::map<std::int64_t, AddedEvent> held;
     for (const auto& pad : *pattern["pads"].getArray())
         for (const auto& event : *pad["events"].getArray())
@@ -309,6 +307,11 @@ TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecon
             ++missing;
     }
     EXPECT_EQ(missing, 0) << "of " << added.size() << " adds answered as done";
+
+    // Every trial the machine let run was judged above; too few of them judge nothing.
+    if (judgedClicks < trialsToJudge || judgedKeys < trialsToJudge)
+        GTEST_SKIP() << "the machine kept the message thread waiting for a processor: only " << judgedClicks
+                     << " clicks and " << judgedKeys << " keys could be judged";
 }
 
 } // namespace
