@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace nolk::mcp
 {
@@ -55,7 +57,12 @@ private:
     juce::var invokeOnMessageThread(const ToolHandler& handler, const juce::var& arguments);
     juce::var invokeStaged(const StagedToolHandler& staged, const juce::var& arguments);
 
+    // The calls workers wait for, so that a stop wakes them at once.
+    void rememberWaitingCall(const std::shared_ptr<PendingCall>& call);
+
     platform::MessageThreadTurnQueue turns;
+    std::mutex waitingCallsMutex;
+    std::vector<std::weak_ptr<PendingCall>> waitingCallsToWake;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> stopping { false };
     std::atomic<int> waiting { 0 };

@@ -1,18 +1,20 @@
 // Eight agents add events to one pattern as fast as the server answers them while the user works
 // the real application's window: a click on the header's MCP button opens the MCP dialog and
-// Escape closes it, each on the screen within 100 ms, twenty times; a click on the dialog's OFF
-// stops the server within 100 ms. Every add the server answered as done is in the pattern.
+// Escape closes it, each within 100 ms, twenty times; a click on the dialog's OFF stops the
+// server within 100 ms. Every add the server answered as done is in the pattern.
 //
-// How soon the window answers is judged only where the machine let the application's message
-// thread run: a trial during which that thread waited long for a processor while ready to run is
-// done again, and the time it waited is not counted against it. The test needs the processors to
-// itself (CTest runs it alone, RUN_SERIAL): beside other tests that load them, the thread waits
-// too often for a trial to be judged.
+// Each action is timed from the moment its event has been sent (a click's press is sent before,
+// its release, on which the button acts, then) to its effect. What the machine adds to that is
+// told from what the application does: the message thread's time on a processor meanwhile is its
+// own work, which a starved machine does not lengthen, and must stay within the limit every time;
+// the wall time less the message thread's wait for a processor must too, where no thread of the
+// application waited long for one. CTest runs the case alone (RUN_SERIAL): the agents load the
+// processors enough themselves.
 #include "McpApplicationSession.h"
 #include "tests/desktop/ApplicationAccentColour.h"
 #include "tests/desktop/ApplicationMcpModal.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
-#include "tests/support/ThreadRunQueueWait.h"
+#include "tests/support/ThreadSchedulerTimes.h"
 
 #include "mcp/McpJson.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
@@ -21,7 +23,6 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -34,8 +35,9 @@ using nolk::mcp::json::object;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto answerLimit = 100ms;
-constexpr int trialsToJudge = 20;
-// A trial in which the message thread waited longer than this for a processor is not judged.
+constexpr int trials = 20;
+// Where the application's threads together waited longer than this for a processor, the wall time
+// is not judged.
 constexpr auto starvedAfter = 20ms;
 
 struct AddedEvent
@@ -137,16 +139,25 @@ private:
     std::thread thread;
 };
 
-// How long one user action took to show, and whether the machine let it be judged.
+// How long one user action took to show: on the wall clock, and of it the message thread's time
+// on a processor and waiting for one, as the scheduler counts them; and how long all of the
+// application's threads waited for one.
 struct Answer
 {
     bool shown = false;
     std::chrono::milliseconds took {};
-    std::chrono::milliseconds machineDelay {};
+    std::chrono::milliseconds running {};
+    std::chrono::milliseconds waitingForProcessor {};
+    std::chrono::milliseconds processWaitingForProcessor {};
 
-    bool judged() const { return machineDelay < starvedAfter; }
-    // The time the application itself took: the wait for a processor is the machine's.
-    std::chrono::milliseconds ownTime() const { return took - machineDelay; }
+    bool starved() const { return processWaitingForProcessor >= starvedAfter; }
+    std::chrono::milliseconds tookWhenRunnable() const { return took - waitingForProcessor; }
+    std::string text() const
+    {
+        return std::to_string(took.count()) + "(" + std::to_string(running.count()) + "/"
+               + std::to_string(waitingForProcessor.count()) + "/" + std::to_string(processWaitingForProcessor.count())
+               + ")";
+    }
 };
 
 class McpAgentsAndUserEndToEndTest : public ::testing::Test
@@ -170,25 +181,56 @@ protected:
     ApplicationUnderTest& app() { return session.app(); }
     juce::File discoveryFile() { return app().home().getChildFile(".config/Nolk Studio/mcp-server.json"); }
 
-    std::chrono::nanoseconds messageThreadWait()
+    ThreadSchedulerTimes messageThreadTimes()
     {
-        return threadRunQueueWait(app().pid(), app().pid()).value_or(std::chrono::nanoseconds(0));
+        return threadSchedulerTimes(app().pid(), app().pid()).value_or(ThreadSchedulerTimes {});
     }
 
-    // Starts `act` and polls, a millisecond apart, until `shows` holds or a long limit passes.
-    // xdotool lingers after its last event, so the polling starts with it, not after it.
-    Answer timed(const std::function<bool()>& act, const std::function<bool()>& shows)
+    // Does `send`, which returns once its event is with the display, then polls a millisecond
+    // apart until `shows` holds or a long limit passes.
+    Answer timed(const std::function<bool()>& send, const std::function<bool()>& shows)
     {
-        const auto waitedBefore = messageThreadWait();
-        const auto began = Clock::now();
-        auto acting = std::async(std::launch::async, act);
         Answer answer;
+        if (! send())
+            return answer;
+        const auto before = messageThreadTimes();
+        const auto threadsBefore = processThreadSchedulerTimes(app().pid());
+        const auto began = Clock::now();
         while (! (answer.shown = shows()) && Clock::now() - began < 20s)
             std::this_thread::sleep_for(1ms);
-        answer.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-        answer.machineDelay = std::chrono::duration_cast<std::chrono::milliseconds>(messageThreadWait() - waitedBefore);
-        answer.shown = acting.get() && answer.shown;
+        const auto after = messageThreadTimes();
+        const auto threadsAfter = processThreadSchedulerTimes(app().pid());
+        const auto ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration); };
+        answer.took = ms(Clock::now() - began);
+        answer.running = ms(after.running - before.running);
+        answer.waitingForProcessor = ms(after.waitingForProcessor - before.waitingForProcessor);
+        answer.processWaitingForProcessor = ms(waitedForProcessorBetween(threadsBefore, threadsAfter));
         return answer;
+    }
+
+    // A click timed from its release: the button acts on it.
+    Answer timedClick(juce::Point<int> inContent, const std::function<bool()>& shows)
+    {
+        const auto& input = app().input();
+        if (! input.moveTo(inContent + app().content().getPosition()) || ! input.press())
+            return {};
+        return timed([&] { return input.release(); }, shows);
+    }
+
+    // A key timed from its press, on which the dialog acts; released after.
+    Answer timedKey(const std::string& key, const std::function<bool()>& shows)
+    {
+        auto answer = timed([&] { return app().input().keyDown(key); }, shows);
+        answer.shown = app().input().keyUp(key) && answer.shown;
+        return answer;
+    }
+
+    static void expectWithinTheLimit(const Answer& answer, const std::string& what)
+    {
+        EXPECT_TRUE(answer.shown) << what << " had no effect";
+        EXPECT_LE(answer.running, answerLimit) << what << ": the message thread worked " << answer.text();
+        if (! answer.starved())
+            EXPECT_LE(answer.tookWhenRunnable(), answerLimit) << what << ": shown after " << answer.text();
     }
 
     // Accent-coloured pixels of the dialog's RUNNING ON line, looked at on the screen directly.
@@ -229,56 +271,36 @@ TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecon
     ASSERT_TRUE(waitUntil([&] { return answered() > 100; }, 60s)) << "the agents' adds are not answered";
 
     std::vector<Answer> clicks, keys;
-    int judgedClicks = 0, judgedKeys = 0;
-    for (int attempt = 0; attempt < 3 * trialsToJudge && (judgedClicks < trialsToJudge || judgedKeys < trialsToJudge);
-         ++attempt)
+    for (int trial = 0; trial < trials; ++trial)
     {
-        SCOPED_TRACE(attempt);
+        SCOPED_TRACE(trial);
         const int answeredBefore = answered();
-        ASSERT_TRUE(input.moveTo(modal.mcpButton + app().content().getPosition()));
-        const auto click = timed([&] { return input.clickHere(); }, dialogShows);
-        ASSERT_TRUE(click.shown) << "the MCP button's click never opened the dialog";
-        clicks.push_back(click);
-        judgedClicks += click.judged() ? 1 : 0;
-
-        const auto key = timed([&] { return input.key("Escape"); }, dialogGone);
-        ASSERT_TRUE(key.shown) << "Escape never closed the dialog";
-        keys.push_back(key);
-        judgedKeys += key.judged() ? 1 : 0;
+        clicks.push_back(timedClick(modal.mcpButton, dialogShows));
+        ASSERT_TRUE(clicks.back().shown) << "the MCP button's click never opened the dialog";
+        keys.push_back(timedKey("Escape", dialogGone));
+        ASSERT_TRUE(keys.back().shown) << "Escape never closed the dialog";
         EXPECT_GT(answered(), answeredBefore) << "the agents were not answered meanwhile";
     }
-
     const auto describe = [](const std::vector<Answer>& answers) {
         std::string text;
         for (const auto& answer : answers)
-            text += " " + std::to_string(answer.took.count()) + "(" + std::to_string(answer.machineDelay.count()) + ")";
+            text += " " + answer.text();
         return text;
     };
-    std::cout << "[ FIGURES  ] shown after ms (of it waiting for a processor): clicks" << describe(clicks)
-              << "; keys" << describe(keys) << "; adds answered " << answered() << std::endl;
-    for (const auto* answers : { &clicks, &keys })
-        for (const auto& answer : *answers)
-            if (answer.judged())
-                EXPECT_LE(answer.ownTime(), answerLimit) << "shown after " << answer.took.count() << " ms";
+    std::cout << "[ FIGURES  ] shown after ms (the message thread running/waiting for a processor/all threads "
+                 "waiting): clicks"
+              << describe(clicks) << "; keys" << describe(keys) << "; adds answered " << answered() << std::endl;
+    for (const auto& click : clicks)
+        expectWithinTheLimit(click, "a click on the MCP button");
+    for (const auto& key : keys)
+        expectWithinTheLimit(key, "Escape");
 
     // The dialog's OFF stops the agents' server.
     ASSERT_TRUE(input.click(modal.mcpButton + app().content().getPosition()));
     ASSERT_TRUE(waitUntil(dialogShows, 20s));
-    ASSERT_TRUE(input.moveTo(modal.offButton.getCentre() + app().content().getPosition()));
-    Answer off;
-    for (int attempt = 0; attempt < 5 && ! off.judged(); ++attempt)
-    {
-        off = timed([&] { return input.clickHere(); }, [&] { return ! discoveryFile().existsAsFile(); });
-        ASSERT_TRUE(off.shown) << "OFF did not stop the server";
-        if (! off.judged())
-        {
-            ASSERT_TRUE(input.click(modal.onButton.getCentre() + app().content().getPosition()));
-            ASSERT_TRUE(waitUntil([&] { return discoveryFile().existsAsFile(); }, 20s));
-            ASSERT_TRUE(input.moveTo(modal.offButton.getCentre() + app().content().getPosition()));
-        }
-    }
-    if (off.judged())
-        EXPECT_LE(off.ownTime(), answerLimit) << "the server stopped " << off.took.count() << " ms after OFF";
+    const auto off = timedClick(modal.offButton.getCentre(), [&] { return ! discoveryFile().existsAsFile(); });
+    std::cout << "[ FIGURES  ] the server stopped after " << off.text() << std::endl;
+    expectWithinTheLimit(off, "OFF");
 
     std::map<std::int64_t, AddedEvent> added;
     for (auto& agent : agents)
@@ -308,10 +330,6 @@ TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecon
     }
     EXPECT_EQ(missing, 0) << "of " << added.size() << " adds answered as done";
 
-    // Every trial the machine let run was judged above; too few of them judge nothing.
-    if (judgedClicks < trialsToJudge || judgedKeys < trialsToJudge)
-        GTEST_SKIP() << "the machine kept the message thread waiting for a processor: only " << judgedClicks
-                     << " clicks and " << judgedKeys << " keys could be judged";
 }
 
 } // namespace
