@@ -3,9 +3,9 @@
 //
 // - BM_WindowIdleCpu: the CPU the application takes while it only shows a project and nothing
 //   plays, once with the default empty project and once with a 64-bar song loaded (File > Load
-//   Recent), each measured from /proc over NOLK_WINDOW_IDLE_SECONDS (20 unless set) after 5 s of
-//   settling; reported as percent of one core for the process and its message thread, with the
-//   song's figure over the empty project's.
+//   Recent), each measured from the scheduler's account of its threads (/proc) over
+//   NOLK_WINDOW_IDLE_SECONDS (20 unless set) after 5 s of settling; reported as percent of one
+//   core for the process and its message thread, with the song's figure over the empty project's.
 // - BM_WindowSmallEditRoundTrip: 1000 MCP tool calls over one keep-alive connection while the
 //   window shows what they change: tempo edits of the default project (its header shows the
 //   tempo, `range(0)` 0), or step edits of a one-bar pattern on the STEPS page (1); the median,
@@ -18,6 +18,7 @@
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/mcp/host/McpRawConnection.h"
+#include "tests/support/ThreadSchedulerTimes.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -31,15 +32,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <optional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,34 +92,6 @@ domain::ProjectModel songProject(int bars)
     return model;
 }
 
-// CPU clock ticks (user and system) of a process and of its main (message) thread.
-struct CpuTicks
-{
-    long long process = 0;
-    long long messageThread = 0;
-};
-
-long long ticksOfTask(pid_t process, pid_t task)
-{
-    const auto stat = juce::File("/proc/" + juce::String(process) + "/task/" + juce::String(task) + "/stat")
-                          .loadFileAsString();
-    // The name is in parentheses and may hold spaces: the fields after it count from there.
-    juce::StringArray fields;
-    fields.addTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
-    fields.removeEmptyStrings();
-    return fields.size() < 13 ? 0 : fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
-}
-
-CpuTicks cpuTicksOf(pid_t process)
-{
-    CpuTicks ticks;
-    for (const auto& task : juce::File("/proc/" + juce::String(process) + "/task")
-                                .findChildFiles(juce::File::findDirectories, false))
-        ticks.process += ticksOfTask(process, task.getFileName().getIntValue());
-    ticks.messageThread = ticksOfTask(process, process);
-    return ticks;
-}
-
 struct IdleCpu
 {
     double processPercent = 0.0;
@@ -145,14 +115,21 @@ std::optional<IdleCpu> idleCpuShowing(const std::optional<domain::ProjectModel>&
         return std::nullopt;
     }
     std::this_thread::sleep_for(settling);
-    const auto before = cpuTicksOf(app.pid());
+    const auto before = test::processThreadSchedulerTimes(app.pid());
     const auto began = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds()));
-    const auto after = cpuTicksOf(app.pid());
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
-    const auto percentOf = [&](long long ticks) { return 100.0 * static_cast<double>(ticks) / ticksPerSecond / wall; };
-    return IdleCpu { percentOf(after.process - before.process), percentOf(after.messageThread - before.messageThread) };
+    const auto after = test::processThreadSchedulerTimes(app.pid());
+    const auto wall = std::chrono::steady_clock::now() - began;
+    IdleCpu cpu;
+    for (const auto& [thread, times] : after)
+        if (const auto earlier = before.find(thread); earlier != before.end())
+        {
+            const double percent = 100.0 * std::chrono::duration<double>(times.running - earlier->second.running) / wall;
+            cpu.processPercent += percent;
+            if (thread == app.pid())
+                cpu.messageThreadPercent = percent;
+        }
+    return cpu;
 }
 
 void BM_WindowIdleCpu(benchmark::State& state)

@@ -293,8 +293,8 @@ public:
 
     // Rows.
     void rebuildRows();
-    // The same without a repaint: whether the rows or the scroll offsets changed.
-    bool rebuildRowsWithoutRepaint();
+    // The same without a repaint.
+    void rebuildRowsWithoutRepaint();
     const std::vector<TimelineRow>& getRows() const noexcept { return rows; }
     std::set<std::int32_t> timelinePadIndicesInUse() const;
     void toggleGroup(domain::GroupId group);

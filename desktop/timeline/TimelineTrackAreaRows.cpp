@@ -13,10 +13,8 @@ void TimelineTrackArea::rebuildRows()
     requestFullRepaint();
 }
 
-bool TimelineTrackArea::rebuildRowsWithoutRepaint()
+void TimelineTrackArea::rebuildRowsWithoutRepaint()
 {
-    const auto rowsBefore = rows;
-    const auto viewBefore = viewState;
     const float scale = rowHeightScale;
     auto result = rebuildTimelineRows(
         session.getProject(), timelinePadIndicesInUse(), expandedGroups, 32, 26,
@@ -42,7 +40,6 @@ bool TimelineTrackArea::rebuildRowsWithoutRepaint()
             onInstrumentTrackArmChanged();
     }
     clampScrollOffsets();
-    return rows != rowsBefore || ! (viewState == viewBefore);
 }
 
 std::set<std::int32_t> TimelineTrackArea::timelinePadIndicesInUse() const
