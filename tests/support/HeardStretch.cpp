@@ -52,8 +52,7 @@ SilenceVerdict judgeSilences(const HeardStretch& stretch, std::int64_t allowedFr
         {
             const auto reach = 2 * cycle.frames;
             // JACK's server tells of an xrun on another thread, some time after the cycle.
-            const bool onlyNoticed = cycle.xrun && cycle.lateMicros == 0 && cycle.missedFrames == 0;
-            const auto noticeDelay = onlyNoticed ? static_cast<std::int64_t>(rate * xrunNoticeDelaySeconds) : 0;
+            const auto noticeDelay = cycle.xrun ? static_cast<std::int64_t>(rate * xrunNoticeDelaySeconds) : 0;
             if (cycle.sample + cycle.frames < silence.startSample - reach
                 || cycle.sample - noticeDelay > silence.startSample + silence.frames + reach)
                 continue;

@@ -27,7 +27,8 @@ struct LateCycle
     std::int64_t sample = 0;       // where the cycle began in the probe's count
     std::int64_t frames = 0;       // the cycle's length
     std::int64_t missedFrames = 0; // frames of cycles the server skipped the probe for before it
-    std::int64_t lateMicros = 0;   // how long after the next cycle's planned start it ran (0: in time)
+    std::int64_t lateMicros = 0;   // how long after the next cycle's planned start it ran (0: in time),
+                                   // or the delay the server gave for its xrun
     bool xrun = false;             // the server reported an xrun in or just before it
 };
 

@@ -92,7 +92,9 @@ int JackProbeClient::xrunCallback(void* self)
 {
     // The server's own account: JACK's server tells every client of a cycle a client missed, on
     // the client's notification thread; PipeWire's library calls it in the process thread.
-    static_cast<JackProbeClient*>(self)->xrunCount.fetch_add(1);
+    auto* probe = static_cast<JackProbeClient*>(self);
+    probe->xrunDelayMicros.store(static_cast<std::int64_t>(jack_get_xrun_delayed_usecs(probe->client)));
+    probe->xrunCount.fetch_add(1);
     return 0;
 }
 
@@ -152,15 +154,19 @@ void JackProbeClient::timeCycle(int samples) noexcept
         const auto now = jack_get_time();
         if (nextCycleStart > cycleStart && now > nextCycleStart)
             lateMicros = static_cast<std::int64_t>(now - nextCycleStart);
-        // The frame time wraps at 2^32; a difference of more than a second is a restart, not a skip.
+        // The frame time wraps at 2^32; a jump of seconds is a restart, not a skip.
         const auto skipped = static_cast<std::int64_t>(static_cast<jack_nframes_t>(cycleFrame - static_cast<jack_nframes_t>(nextCycleFrame)));
-        if (nextCycleFrame >= 0 && skipped > 0 && skipped < 48000 * 4)
+        if (nextCycleFrame >= 0 && skipped > 0 && static_cast<double>(skipped) < 4.0 * deviceRate.load())
             missedFrames = skipped;
         nextCycleFrame = static_cast<std::int64_t>(static_cast<jack_nframes_t>(cycleFrame + static_cast<jack_nframes_t>(samples)));
     }
     const int xruns = xrunCount.load();
     const bool xrun = xruns != xrunsSeenByProcess;
     xrunsSeenByProcess = xruns;
+    // How late the server says the cycle it reported was (PipeWire's library may count it in
+    // another unit; no xrun explains more than a second of silence).
+    if (xrun)
+        lateMicros = std::max(lateMicros, std::min<std::int64_t>(xrunDelayMicros.load(), 1000000));
     if (lateMicros > 0 || missedFrames > 0 || xrun)
         logs->lateCycles.add(crossingSamples.load(),
                          (static_cast<std::int64_t>(samples) & framesMask) | (missedFrames << missedShift) | (xrun ? xrunBit : 0),

@@ -150,6 +150,7 @@ private:
     std::int64_t loggedRun = 0;
     bool loudHeard = false;
     std::atomic<int> xrunCount { 0 };
+    std::atomic<std::int64_t> xrunDelayMicros { 0 };
     int xrunsSeenByProcess = 0;
     std::int64_t nextCycleFrame = -1;
 };
