@@ -6,7 +6,8 @@
 // Also: constructing the service with its tool catalogue, "tools/list" of the whole catalogue,
 // silence analysis of a 10-minute clip, transient analysis of a 1-minute pad, the conversion
 // of a 1- and a 10-minute song render to WAV and MP3, the song render tool of a 10-minute
-// song with the message thread's longest block, and how soon a server stop ends a render.
+// song with the message thread's longest block, how soon a server stop ends a render, and the
+// pattern read and event and step edits of a 3,000- and a 30-event pattern.
 #include "bench/PeakResidentMemory.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectModel.h"
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -85,13 +87,19 @@ std::string sdkShapedToolCall(int port, const std::string& token, int id, const 
                                        "Connection: keep-alive\r\nUser-Agent: node\r\nAccept-Encoding: gzip, deflate\r\n");
 }
 
-// Calls the tool `count` times over one keep-alive connection from a client thread, with the
-// arguments `argumentsFor(call)` gives, while this (the message) thread runs the posted calls.
-KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool,
-                                          const std::function<std::string(int)>& argumentsFor, int count)
+// One call of a run: the tool and its arguments.
+struct ToolCall
 {
-    KeepAliveCalls calls;
-    calls.milliseconds.reserve(static_cast<std::size_t>(count));
+    std::string tool;
+    std::string arguments;
+};
+
+// Makes `count` calls over one keep-alive connection from a client thread, call `n` being
+// `callFor(n)`, while this (the message) thread runs the posted calls. The latencies by tool.
+std::map<std::string, KeepAliveCalls> callKeepAliveMixed(nolk::mcp::test::HeadlessMcpHost& host,
+                                                         const std::function<ToolCall(int)>& callFor, int count)
+{
+    std::map<std::string, KeepAliveCalls> byTool;
     std::atomic<bool> finished { false };
     std::atomic<bool> failed { false };
     const auto port = host.service().port();
@@ -102,17 +110,24 @@ KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host
 
         for (int call = 0; call < count && ! failed; ++call)
         {
-            const auto request = sdkShapedToolCall(port, token, call + 1, tool, argumentsFor(call));
+            const auto next = callFor(call);
+            auto& calls = byTool[next.tool];
+            const auto request = sdkShapedToolCall(port, token, call + 1, next.tool, next.arguments);
             const auto began = std::chrono::steady_clock::now();
             connection.send(request);
             const auto reply = connection.readReply();
             const auto ended = std::chrono::steady_clock::now();
 
-            if (! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos)
+            // Looked for from the end, where the member stands: the client shares the core with
+            // the server, and a scan of a large answer from its start would be counted as the
+            // server's latency.
+            if (! reply || reply->status != 200 || reply->body.rfind("\"isError\": false") == std::string::npos)
                 failed = true;
             else
                 calls.replyBytes = reply->body.size();
 
+            if (calls.milliseconds.empty())
+                calls.firstMilliseconds = std::chrono::duration<double, std::milli>(ended - began).count();
             calls.milliseconds.push_back(std::chrono::duration<double, std::milli>(ended - began).count());
         }
 
@@ -123,11 +138,21 @@ KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host
     runMessageLoopUntil(finished);
 
     client.join();
-    calls.failed = failed;
-    if (! calls.milliseconds.empty())
-        calls.firstMilliseconds = calls.milliseconds.front();
-    std::sort(calls.milliseconds.begin(), calls.milliseconds.end());
-    return calls;
+    for (auto& [tool, calls] : byTool)
+    {
+        calls.failed = failed;
+        std::sort(calls.milliseconds.begin(), calls.milliseconds.end());
+    }
+    return byTool;
+}
+
+// Calls the tool `count` times over one keep-alive connection from a client thread, with the
+// arguments `argumentsFor(call)` gives, while this (the message) thread runs the posted calls.
+KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool,
+                                          const std::function<std::string(int)>& argumentsFor, int count)
+{
+    auto byTool = callKeepAliveMixed(host, [&](int call) { return ToolCall { tool, argumentsFor(call) }; }, count);
+    return std::move(byTool[tool]);
 }
 
 // The same with no arguments.
@@ -1074,13 +1099,7 @@ namespace
 constexpr int undoHistoryEdits = 1000;
 
 // The arguments of mixed edit `call`: tempo, step, mixer level, clip move in turn.
-struct MixedEdit
-{
-    std::string tool;
-    std::string arguments;
-};
-
-MixedEdit mixedEdit(int call, std::uint64_t patternId, std::uint64_t audioClipId)
+ToolCall mixedEdit(int call, std::uint64_t patternId, std::uint64_t audioClipId)
 {
     const auto round = call / 4;
     switch (call % 4)
@@ -1209,4 +1228,215 @@ void BM_McpTempoEditMessageThreadBlock(benchmark::State& state)
     }
 }
 BENCHMARK(BM_McpTempoEditMessageThreadBlock)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+// Pattern edits on a large project (the one above, loaded from its package, with the
+// application's undo history behind the hooks) that also holds a pattern of 3,000 events
+// (`range(0)` 3000: 16 bars of group A, about 190 events on each pad) and one of 30 (30), both
+// placed on the song. Rounds of: the pattern read, a step lit and cleared on pad A2, an event
+// added on pad A1, its velocity changed, and the event removed. Reports for each call its round
+// trip over one keep-alive connection (p50, p99, in milliseconds) and, run again by the handler
+// on this thread, the message thread's block (p99 and longest), and the size of the read's reply.
+#include "mcp/tools/McpPatternEventStepHandlers.h"
+#include "mcp/tools/McpQueryTransportHandlers.h"
+#include "mcp/tools/McpSequencerEditSources.h"
+
+namespace
+{
+constexpr int patternEditRounds = 500;
+
+struct PatternEditProject
+{
+    std::uint64_t patternId { 0 };
+    int eventCount { 0 };
+    // The step lit and cleared in turn, on a pad that holds events elsewhere.
+    int freeStep { 0 };
+};
+
+std::uint64_t patternWithEventCount(nolk::sequencer::SequencerPatternEngine& patterns, const juce::String& name,
+                                    int bars, int eventCount)
+{
+    const auto id = patterns.createPattern(0, name);
+    if (id == 0 || ! patterns.setPatternBars(id, bars))
+        return 0;
+    nolk::sequencer::PadEventDefaults defaults;
+    defaults.lengthTicks = 24;
+    int added = 0;
+    for (int step = 0; added < eventCount; ++step)
+        for (int pad = 0; pad < 16 && added < eventCount; ++pad, ++added)
+            if (patterns.addEvent(id, pad, static_cast<std::int64_t>(step) * 24, defaults) == 0)
+                return 0;
+    return id;
+}
+
+// The large project with both patterns on its song, saved and loaded back; the pattern of
+// `eventCount` events.
+std::string loadPatternEditProject(nolk::mcp::test::HeadlessMcpHost& host, int eventCount, PatternEditProject& out)
+{
+    if (auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+        return error;
+    auto& patterns = host.sequencer().sequencerPatternEngine();
+    auto& arrangement = host.sequencer().sequencerArrangement();
+    const auto dense = patternWithEventCount(patterns, "Dense", 16, 3000);
+    const auto sparse = patternWithEventCount(patterns, "Sparse", 2, 30);
+    if (dense == 0 || sparse == 0 || arrangement.createSequenceBlockFromPattern(patterns, dense, 30720) == 0
+        || arrangement.createSequenceBlockFromPattern(patterns, sparse, 30720 + 6144) == 0)
+        return "could not make the dense and sparse patterns";
+    host.session().markSequencerStateDirty(host.sequencer(), false);
+
+    auto& session = host.session();
+    if (const auto saved = session.saveCurrentProjectAs("Patterns", &host.sequencer()); ! saved.ok)
+        return "could not save the project: " + saved.message;
+    if (const auto loaded = session.loadProjectFromLocation(session.getCurrentProjectLocation(), &host.sequencer());
+        ! loaded.ok)
+        return "could not load the project: " + loaded.message;
+
+    auto& loadedPatterns = host.sequencer().sequencerPatternEngine();
+    const juce::String name = eventCount >= 3000 ? "Dense" : "Sparse";
+    for (int index = 0; index < loadedPatterns.getPatternCount(); ++index)
+        if (const auto* pattern = loadedPatterns.findPattern(loadedPatterns.getPatternIdAt(index));
+            pattern != nullptr && pattern->name == name)
+        {
+            out.patternId = pattern->patternId;
+            for (const auto& phrase : pattern->padPhrases)
+                out.eventCount += static_cast<int>(phrase.events.size());
+            out.freeStep = loadedPatterns.getPatternStepCount(pattern->patternId) - 2;
+        }
+    return out.patternId != 0 ? std::string() : "the loaded project lacks the pattern";
+}
+
+constexpr const char* patternEditTools[] = { "nolk_get_pattern", "nolk_set_step", "nolk_set_step",
+                                             "nolk_add_pattern_event", "nolk_update_pattern_event",
+                                             "nolk_remove_pattern_event" };
+constexpr int patternEditCallsPerRound = 6;
+
+// Call `call` of the rounds; `firstEventId` is the id the first step lit gets. Each round lights
+// a step and adds an event, each taking the next event id.
+ToolCall patternEditCall(int call, const PatternEditProject& project, std::uint64_t firstEventId)
+{
+    const auto round = call / patternEditCallsPerRound;
+    const auto kind = call % patternEditCallsPerRound;
+    const auto pattern = "{\"patternId\": " + std::to_string(project.patternId);
+    const auto addedEvent = std::to_string(firstEventId + 2 * static_cast<std::uint64_t>(round) + 1);
+    switch (kind)
+    {
+        case 0: return { patternEditTools[kind], pattern + "}" };
+        case 1:
+        case 2:
+            return { patternEditTools[kind], pattern + ", \"groupIndex\": 1, \"padIndex\": 2, \"stepIndex\": "
+                                                 + std::to_string(project.freeStep)
+                                                 + ", \"enabled\": " + (kind == 1 ? "true" : "false") + "}" };
+        case 3:
+            return { patternEditTools[kind],
+                     pattern + ", \"groupIndex\": 1, \"padIndex\": 1, \"startTick\": " + std::to_string(12 + round % 8)
+                         + "}" };
+        case 4:
+            return { patternEditTools[kind], pattern + ", \"eventId\": " + addedEvent + ", \"velocity\": "
+                                                 + std::to_string(90 + round % 20) + "}" };
+        default: return { patternEditTools[kind], pattern + ", \"eventId\": " + addedEvent + "}" };
+    }
+}
+
+const char* shortToolName(const std::string& tool)
+{
+    if (tool == "nolk_get_pattern")
+        return "get";
+    if (tool == "nolk_set_step")
+        return "step";
+    if (tool == "nolk_add_pattern_event")
+        return "add";
+    if (tool == "nolk_update_pattern_event")
+        return "update";
+    return "remove";
+}
+
+double percentile(const std::vector<double>& sorted, int percent)
+{
+    return sorted[sorted.size() * static_cast<std::size_t>(percent) / 100];
+}
+
+void BM_McpPatternEdits(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::bench::McpUndoHistoryHost history;
+    auto& host = history.mcpHost();
+    PatternEditProject project;
+    if (const auto error = loadPatternEditProject(host, static_cast<int>(state.range(0)), project); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (! host.service().start())
+    {
+        state.SkipWithError("no free port");
+        return;
+    }
+    history.startHistory();
+
+    auto sources = nolk::mcp::sequencerEditSources(host.service());
+    const std::map<std::string, nolk::mcp::ToolHandler> handlers {
+        { "nolk_get_pattern", nolk::mcp::handlers::getPattern(host.service()) },
+        { "nolk_set_step", nolk::mcp::handlers::setStep(sources) },
+        { "nolk_add_pattern_event", nolk::mcp::handlers::addPatternEvent(sources) },
+        { "nolk_update_pattern_event", nolk::mcp::handlers::updatePatternEvent(sources) },
+        { "nolk_remove_pattern_event", nolk::mcp::handlers::removePatternEvent(sources) }
+    };
+    // The id the next event gets: one added and removed again first.
+    const auto probe = handlers.at("nolk_add_pattern_event")(juce::JSON::parse(
+        "{\"patternId\": " + std::to_string(project.patternId) + ", \"groupIndex\": 1, \"padIndex\": 1, \"startTick\": 1}"));
+    const auto probeId = static_cast<std::uint64_t>(static_cast<juce::int64>(probe["event"]["eventId"]));
+    handlers.at("nolk_remove_pattern_event")(juce::JSON::parse("{\"patternId\": " + std::to_string(project.patternId)
+                                                               + ", \"eventId\": " + std::to_string(probeId) + "}"));
+    const auto callCount = patternEditRounds * patternEditCallsPerRound;
+
+    for (auto _ : state)
+    {
+        const auto roundTrips = callKeepAliveMixed(
+            host, [&](int call) { return patternEditCall(call, project, probeId + 1); }, callCount);
+
+        // The same calls again, each run by its handler here, with the next ids.
+        const auto nextId = probeId + 1 + 2 * static_cast<std::uint64_t>(patternEditRounds);
+        std::map<std::string, std::vector<double>> blocks;
+        for (int call = 0; call < callCount; ++call)
+        {
+            const auto next = patternEditCall(call, project, nextId);
+            const auto arguments = juce::JSON::parse(next.arguments);
+            const auto& handler = handlers.at(next.tool);
+            const auto began = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(handler(arguments));
+            blocks[next.tool].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        }
+
+        const auto* pattern = host.sequencer().sequencerPatternEngine().findPattern(project.patternId);
+        int eventsAfter = 0;
+        for (const auto& phrase : pattern->padPhrases)
+            eventsAfter += static_cast<int>(phrase.events.size());
+        if (eventsAfter != project.eventCount)
+        {
+            state.SkipWithError("the pattern does not hold its events after the rounds");
+            return;
+        }
+        for (const auto& [tool, calls] : roundTrips)
+        {
+            if (calls.failed)
+            {
+                state.SkipWithError(("a call failed: " + tool).c_str());
+                return;
+            }
+            const std::string name = shortToolName(tool);
+            state.counters[name + "_p50_ms"] = percentile(calls.milliseconds, 50);
+            state.counters[name + "_p99_ms"] = percentile(calls.milliseconds, 99);
+            auto& block = blocks[tool];
+            std::sort(block.begin(), block.end());
+            state.counters[name + "_block_p99_ms"] = percentile(block, 99);
+            state.counters[name + "_block_max_ms"] = block.back();
+            if (tool == "nolk_get_pattern")
+                state.counters["get_reply_kB"] = static_cast<double>(calls.replyBytes) / 1000.0;
+        }
+        state.counters["events"] = project.eventCount;
+    }
+    host.service().stop();
+}
+BENCHMARK(BM_McpPatternEdits)->Arg(30)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

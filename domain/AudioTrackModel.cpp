@@ -105,14 +105,14 @@ bool AudioTrackModel::setInsertChain(InsertEffectChain chain)
         return false;
 
     trackInsertChain = std::move(chain);
-    pruneAutomationLanesForInsertChain(trackAutomation.mutate(), trackInsertChain.get());
+    trackAutomation.change([&](auto& part) { pruneAutomationLanesForInsertChain(part, trackInsertChain.get()); });
     return true;
 }
 
 bool AudioTrackModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
     revision.touch();
-    return trackInsertChain.mutate().setEffectParam(effectId, index, value);
+    return trackInsertChain.change([&](auto& part) { return part.setEffectParam(effectId, index, value); });
 }
 
 bool AudioTrackModel::setAutomationState(AutomationState automation)
@@ -122,7 +122,7 @@ bool AudioTrackModel::setAutomationState(AutomationState automation)
         return false;
 
     trackAutomation = std::move(automation);
-    pruneAutomationLanesForInsertChain(trackAutomation.mutate(), trackInsertChain.get());
+    trackAutomation.change([&](auto& part) { pruneAutomationLanesForInsertChain(part, trackInsertChain.get()); });
     return true;
 }
 
@@ -132,13 +132,13 @@ bool AudioTrackModel::setAutomationLane(AutomationLane lane)
     if (! normalizeAutomationLaneForInsertChain(lane, trackInsertChain.get()))
         return false;
 
-    return trackAutomation.mutate().setLane(std::move(lane));
+    return trackAutomation.change([&](auto& part) { return part.setLane(std::move(lane)); });
 }
 
 bool AudioTrackModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
     revision.touch();
-    return trackAutomation.mutate().removeLaneForParameter(parameterId);
+    return trackAutomation.change([&](auto& part) { return part.removeLaneForParameter(parameterId); });
 }
 
 bool AudioTrackModel::setChannelMode(AudioTrackChannelMode channelMode)

@@ -11,100 +11,89 @@
 namespace nolk::domain
 {
 
-// A value of T in storage of its own, which copies kept for long (undo steps) may share: a
-// kept copy (`copySharingWith`) takes the storage of an earlier copy that holds the same
-// content, by content revision, instead of copying it. The live model shares nothing: a copy
-// is deep, and assignments change the value in place, as a plain member's would, so pointers
-// and references into the value stay valid across a copy, a save or a snapshot. A holder that
-// does share gets storage of its own before it changes. A moved-from holder reads as a default
-// T.
+namespace detail
+{
+// A value of T in storage that copies kept for long (undo steps) may share. Shared storage is
+// immutable: it is read through `std::shared_ptr<const T>`, and a holder that changes its value
+// while another holder reads the same storage gets storage of its own first. Storage that no
+// other holder reads is changed in place, so the live model's values keep their addresses.
+// Copies are deep; a moved-from holder reads as a default T.
 template <typename T>
-class CopyOnWrite
+class SharedStorage
 {
 public:
-    CopyOnWrite() = default;
-    CopyOnWrite(T value) : storage(std::make_shared<T>(std::move(value))) {} // NOLINT: a value converts
-    CopyOnWrite(const CopyOnWrite& other)
-        : storage(other.storage != nullptr ? std::make_shared<T>(*other.storage) : nullptr), revision(other.revision)
-    {
-    }
-    CopyOnWrite(CopyOnWrite&& other) noexcept = default;
+    SharedStorage() = default;
+    explicit SharedStorage(T value) : storage(std::make_shared<T>(std::move(value))) {}
+    SharedStorage(const SharedStorage& other) : storage(copyOf(other.storage)) {}
+    SharedStorage(SharedStorage&& other) noexcept = default;
 
-    CopyOnWrite& operator=(const CopyOnWrite& other)
+    SharedStorage& operator=(const SharedStorage& other)
     {
         if (this != &other)
-        {
             assign(other.get());
-            revision = other.revision;
-        }
         return *this;
     }
 
-    CopyOnWrite& operator=(CopyOnWrite&& other)
+    SharedStorage& operator=(SharedStorage&& other)
     {
         if (this == &other)
             return *this;
         if (ownsStorage() && other.storage != nullptr && other.storage.use_count() == 1)
-        {
-            *storage = std::move(*other.storage);
-            revision = std::move(other.revision);
-        }
+            owned() = std::move(const_cast<T&>(*other.storage));
         else if (ownsStorage())
-        {
             // `other` shares its storage, which must stay as it is.
-            *storage = other.get();
-            revision = other.revision;
-        }
+            owned() = other.get();
         else
-        {
             storage = std::move(other.storage);
-            revision = std::move(other.revision);
-        }
         return *this;
     }
 
-    CopyOnWrite& operator=(T value)
+    // Copy-assigned in place when owned, so that the elements of a list keep their addresses.
+    void assign(const T& value)
     {
         if (ownsStorage())
-            *storage = std::move(value);
+            owned() = value;
+        else
+            storage = std::make_shared<T>(value);
+    }
+
+    void assign(T&& value)
+    {
+        if (ownsStorage())
+            owned() = std::move(value);
         else
             storage = std::make_shared<T>(std::move(value));
-        revision.touch();
-        return *this;
     }
 
     const T& get() const noexcept { return storage != nullptr ? *storage : empty(); }
-    operator const T&() const noexcept { return get(); } // NOLINT: reads as the value
 
-    // The value to change in place: storage of this holder's own, copied first when shared.
-    // Changes the revision; a caller that keeps the reference and changes the value later
-    // must call it again.
-    T& mutate()
+    // The value to change: storage of this holder's own, copied first when shared.
+    T& own()
     {
         if (storage == nullptr)
             storage = std::make_shared<T>();
         else if (! ownsStorage())
-            storage = std::make_shared<T>(*storage);
-        revision.touch();
-        return *storage;
+            storage = copyOf(storage);
+        return owned();
     }
 
-    const ContentRevision& contentRevision() const noexcept { return revision; }
-
-    // A copy to keep: `earlier`'s storage when `earlier` holds this content (the same
-    // revision), otherwise storage of its own with a copy of the value.
-    CopyOnWrite copySharingWith(const CopyOnWrite* earlier) const
+    // A holder that reads `other`'s storage, which neither changes afterwards.
+    static SharedStorage sharing(const SharedStorage& other)
     {
-        CopyOnWrite copy;
-        if (earlier != nullptr && earlier->revision == revision)
-            copy.storage = earlier->storage;
-        else if (storage != nullptr)
-            copy.storage = std::make_shared<T>(*storage);
-        copy.revision = revision;
+        SharedStorage copy;
+        copy.storage = other.storage;
         return copy;
     }
 
+    // A holder with storage of its own holding a copy of `value`.
+    static SharedStorage copying(const T& value) { return SharedStorage(value); }
+
 private:
+    static std::shared_ptr<const T> copyOf(const std::shared_ptr<const T>& from)
+    {
+        return from != nullptr ? std::make_shared<T>(*from) : nullptr;
+    }
+
     // Storage no other holder reads.
     bool ownsStorage() const noexcept
     {
@@ -116,13 +105,9 @@ private:
         return true;
     }
 
-    void assign(const T& value)
-    {
-        if (ownsStorage())
-            *storage = value;
-        else
-            storage = std::make_shared<T>(value);
-    }
+    // Every storage is made as a T, never as a const T, so the holder that alone reads it may
+    // change it.
+    T& owned() { return const_cast<T&>(*storage); }
 
     static const T& empty() noexcept
     {
@@ -130,44 +115,145 @@ private:
         return value;
     }
 
-    std::shared_ptr<T> storage;
+    std::shared_ptr<const T> storage;
+};
+} // namespace detail
+
+// A larger part of a model (a chain, automation, a pad's source), which copies kept for long
+// (undo steps) may share: a kept copy (`copySharingWith`) takes the immutable storage of an
+// earlier kept copy that holds the same content, by content revision, instead of copying it.
+// The only way to change the value is `change`, which takes a new revision once the change is
+// made, so no reference taken to change the value outlives the change, and a revision always
+// names what the value holds. The live model shares nothing: a copy is deep, and assignments
+// and changes work on the value in place, as on a plain member, so pointers and references into
+// the value stay valid across a copy, a save or a snapshot. A moved-from holder reads as a
+// default T.
+template <typename T>
+class CopyOnWrite
+{
+public:
+    CopyOnWrite() = default;
+    CopyOnWrite(T value) : value(std::move(value)) {} // NOLINT: a value converts
+    CopyOnWrite(const CopyOnWrite& other) = default;
+    CopyOnWrite(CopyOnWrite&& other) noexcept = default;
+
+    CopyOnWrite& operator=(const CopyOnWrite& other)
+    {
+        if (this != &other)
+        {
+            value = other.value;
+            revision = other.revision;
+        }
+        return *this;
+    }
+
+    CopyOnWrite& operator=(CopyOnWrite&& other)
+    {
+        if (this != &other)
+        {
+            value = std::move(other.value);
+            revision = std::move(other.revision);
+        }
+        return *this;
+    }
+
+    CopyOnWrite& operator=(T newValue)
+    {
+        value.assign(std::move(newValue));
+        revision.touch();
+        return *this;
+    }
+
+    const T& get() const noexcept { return value.get(); }
+    operator const T&() const noexcept { return get(); } // NOLINT: reads as the value
+
+    // Runs `edit(T&)` on the value (storage of this holder's own, copied first when shared) and
+    // gives what it returns; the value takes a new revision, also when `edit` throws.
+    template <typename Edit>
+    decltype(auto) change(Edit&& edit)
+    {
+        struct Renewal
+        {
+            ContentRevision& revision;
+            ~Renewal() { revision.touch(); }
+        } renewal { revision };
+        return std::forward<Edit>(edit)(value.own());
+    }
+
+    const ContentRevision& contentRevision() const noexcept { return revision; }
+
+    // A copy to keep: `earlier`'s storage when `earlier` holds this content (the same
+    // revision), otherwise storage of its own with a copy of the value.
+    CopyOnWrite copySharingWith(const CopyOnWrite* earlier) const
+    {
+        CopyOnWrite copy;
+        copy.value = earlier != nullptr && earlier->revision == revision ? detail::SharedStorage<T>::sharing(earlier->value)
+                                                                          : detail::SharedStorage<T>::copying(get());
+        copy.revision = revision;
+        return copy;
+    }
+
+private:
+    detail::SharedStorage<T> value;
     ContentRevision revision;
 };
 
-// A copy to keep of a list of models that tell when they hold the same content
-// (`hasSameContentAs`, by content revisions) and make kept copies of their own
-// (`copySharingWith`): the storage of `earlier` when it holds the same models, in the same order,
-// unchanged; otherwise a list of its own whose every model shares what it can with the model of
-// the same id in `earlier`. The list's own revision is not looked at, since its models are
-// changed in place through references to them.
+// A list of models changed in place through a reference to the list (the project's tracks and
+// groups, a group's pads), which copies kept for long (undo steps) may share. The models tell
+// when they hold the same content (`hasSameContentAs`, by their content revisions, which their
+// setters take) and make kept copies of their own (`copySharingWith`); the list has no revision
+// of its own to fall behind a change made through the reference. A kept copy
+// (`copySharingWith`) takes the immutable storage of an earlier kept copy that holds the same
+// models, in the same order, unchanged; otherwise it has a list of its own whose every model
+// shares what it can with the model of the same id in the earlier copy. The live list shares
+// nothing: a copy is deep and assignments change the list in place, so references into it stay
+// valid across a copy, a save or a snapshot.
 template <typename Model>
-CopyOnWrite<std::vector<Model>> copySharingModelsWith(const CopyOnWrite<std::vector<Model>>& list,
-                                                      const CopyOnWrite<std::vector<Model>>* earlier)
+class ModelList
 {
-    const auto& models = list.get();
-    const auto* earlierModels = earlier != nullptr ? &earlier->get() : nullptr;
-    const auto sameContent = [](const Model& a, const Model& b) { return a.hasSameContentAs(b); };
-    if (earlierModels != nullptr
-        && std::equal(models.begin(), models.end(), earlierModels->begin(), earlierModels->end(), sameContent))
-        return earlier->copySharingWith(earlier);
+public:
+    ModelList() = default;
+    ModelList(std::vector<Model> models) : list(std::move(models)) {} // NOLINT: a list converts
 
-    std::vector<Model> copies;
-    copies.reserve(models.size());
-    for (std::size_t index = 0; index < models.size(); ++index)
+    const std::vector<Model>& get() const noexcept { return list.get(); }
+    // The list to change in place: storage of this list's own, copied first when shared.
+    std::vector<Model>& edit() { return list.own(); }
+
+    ModelList copySharingWith(const ModelList* earlier) const
     {
-        const Model* counterpart = nullptr;
-        if (earlierModels != nullptr)
+        const auto& models = get();
+        const auto* earlierModels = earlier != nullptr ? &earlier->get() : nullptr;
+        const auto sameContent = [](const Model& a, const Model& b) { return a.hasSameContentAs(b); };
+        ModelList copy;
+        if (earlierModels != nullptr
+            && std::equal(models.begin(), models.end(), earlierModels->begin(), earlierModels->end(), sameContent))
         {
-            if (index < earlierModels->size() && (*earlierModels)[index].id() == models[index].id())
-                counterpart = &(*earlierModels)[index];
-            else if (const auto found = std::find_if(earlierModels->begin(), earlierModels->end(),
-                                                     [&](const Model& model) { return model.id() == models[index].id(); });
-                     found != earlierModels->end())
-                counterpart = &*found;
+            copy.list = detail::SharedStorage<std::vector<Model>>::sharing(earlier->list);
+            return copy;
         }
-        copies.push_back(models[index].copySharingWith(counterpart));
+
+        std::vector<Model> copies;
+        copies.reserve(models.size());
+        for (std::size_t index = 0; index < models.size(); ++index)
+            copies.push_back(models[index].copySharingWith(counterpartOf(models[index], index, earlierModels)));
+        copy.list = detail::SharedStorage<std::vector<Model>>(std::move(copies));
+        return copy;
     }
-    return CopyOnWrite<std::vector<Model>>(std::move(copies));
-}
+
+private:
+    // The model of the same id in `earlier`, looked for at the same place first.
+    static const Model* counterpartOf(const Model& model, std::size_t index, const std::vector<Model>* earlier)
+    {
+        if (earlier == nullptr)
+            return nullptr;
+        if (index < earlier->size() && (*earlier)[index].id() == model.id())
+            return &(*earlier)[index];
+        const auto found = std::find_if(earlier->begin(), earlier->end(),
+                                        [&](const Model& other) { return other.id() == model.id(); });
+        return found != earlier->end() ? &*found : nullptr;
+    }
+
+    detail::SharedStorage<std::vector<Model>> list;
+};
 
 } // namespace nolk::domain

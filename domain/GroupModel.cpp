@@ -49,14 +49,14 @@ bool GroupModel::setInsertChain(InsertEffectChain chain)
         return false;
 
     groupInsertChain = std::move(chain);
-    pruneAutomationLanesForInsertChain(groupAutomation.mutate(), groupInsertChain.get());
+    groupAutomation.change([&](auto& part) { pruneAutomationLanesForInsertChain(part, groupInsertChain.get()); });
     return true;
 }
 
 bool GroupModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
     revision.touch();
-    return groupInsertChain.mutate().setEffectParam(effectId, index, value);
+    return groupInsertChain.change([&](auto& part) { return part.setEffectParam(effectId, index, value); });
 }
 
 bool GroupModel::setAutomationState(AutomationState automation)
@@ -66,7 +66,7 @@ bool GroupModel::setAutomationState(AutomationState automation)
         return false;
 
     groupAutomation = std::move(automation);
-    pruneAutomationLanesForInsertChain(groupAutomation.mutate(), groupInsertChain.get());
+    groupAutomation.change([&](auto& part) { pruneAutomationLanesForInsertChain(part, groupInsertChain.get()); });
     return true;
 }
 
@@ -76,7 +76,7 @@ bool GroupModel::setAutomationLane(AutomationLane lane)
     if (! normalizeAutomationLaneForInsertChain(lane, groupInsertChain.get()))
         return false;
 
-    return groupAutomation.mutate().setLane(std::move(lane));
+    return groupAutomation.change([&](auto& part) { return part.setLane(std::move(lane)); });
 }
 
 bool GroupModel::hasSameContentAs(const GroupModel& other) const noexcept
@@ -99,7 +99,7 @@ GroupModel::GroupModel(const GroupModel& group, const GroupModel* earlier)
       groupInsertChain(group.groupInsertChain.copySharingWith(earlier != nullptr ? &earlier->groupInsertChain : nullptr)),
       groupAutomation(group.groupAutomation.copySharingWith(earlier != nullptr ? &earlier->groupAutomation : nullptr)),
       groupColour(group.groupColour),
-      pads(copySharingModelsWith(group.pads, earlier != nullptr ? &earlier->pads : nullptr)),
+      pads(group.pads.copySharingWith(earlier != nullptr ? &earlier->pads : nullptr)),
       revision(group.revision)
 {
 }
@@ -107,7 +107,7 @@ GroupModel::GroupModel(const GroupModel& group, const GroupModel* earlier)
 bool GroupModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
     revision.touch();
-    return groupAutomation.mutate().removeLaneForParameter(parameterId);
+    return groupAutomation.change([&](auto& part) { return part.removeLaneForParameter(parameterId); });
 }
 
 } // namespace nolk::domain

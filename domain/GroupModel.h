@@ -41,7 +41,7 @@ public:
     const TrackColour& trackColour() const noexcept { return groupColour; }
     const std::vector<PadTrackModel>& padTracks() const noexcept { return pads.get(); }
     // Pads are edited in place through their own setters.
-    std::vector<PadTrackModel>& padTracks() { return pads.mutate(); }
+    std::vector<PadTrackModel>& padTracks() { return pads.edit(); }
 
     bool setMixState(MixerChannelState mixState);
     bool setTrackColour(TrackColour colour);
@@ -71,7 +71,7 @@ private:
     CopyOnWrite<InsertEffectChain> groupInsertChain;
     CopyOnWrite<AutomationState> groupAutomation;
     TrackColour groupColour;
-    CopyOnWrite<std::vector<PadTrackModel>> pads;
+    ModelList<PadTrackModel> pads;
     ContentRevision revision;
 };
 

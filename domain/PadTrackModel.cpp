@@ -77,8 +77,7 @@ PadTrackModel::PadTrackModel(PadTrackId id, std::uint16_t slotIndex, std::string
                     PadTrackRuntimeFlags {},
                     TrackColour {})
 {
-    if (auto* sample = heldSample())
-        sample->playback.pitchSemitones = pitch.value;
+    setPitch(pitch);
 }
 
 PadTrackModel::PadTrackModel(PadTrackId id, std::uint16_t slotIndex, std::string name, PadSourceKind kind)
@@ -108,14 +107,6 @@ PitchSemitones PadTrackModel::pitch() const noexcept
 {
     const auto* sample = audioSampleSource();
     return PitchSemitones { sample != nullptr ? sample->playback.pitchSemitones : 0 };
-}
-
-AudioSampleSource* PadTrackModel::heldSample()
-{
-    if (! padSource.get().audioSample.has_value())
-        return nullptr;
-    revision.touch();
-    return &*padSource.mutate().audioSample;
 }
 
 void PadTrackModel::renameAutomatically(std::string name)
@@ -197,14 +188,14 @@ bool PadTrackModel::setInsertChain(InsertEffectChain chain)
         return false;
 
     padInsertChain = std::move(chain);
-    prunePadAutomationLanesForInsertChain(padAutomation.mutate(), padInsertChain.get());
+    padAutomation.change([&](auto& part) { prunePadAutomationLanesForInsertChain(part, padInsertChain.get()); });
     return true;
 }
 
 bool PadTrackModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
     revision.touch();
-    return padInsertChain.mutate().setEffectParam(effectId, index, value);
+    return padInsertChain.change([&](auto& part) { return part.setEffectParam(effectId, index, value); });
 }
 
 bool PadTrackModel::setAutomationState(AutomationState automation)
@@ -214,7 +205,7 @@ bool PadTrackModel::setAutomationState(AutomationState automation)
         return false;
 
     padAutomation = std::move(automation);
-    prunePadAutomationLanesForInsertChain(padAutomation.mutate(), padInsertChain.get());
+    padAutomation.change([&](auto& part) { prunePadAutomationLanesForInsertChain(part, padInsertChain.get()); });
     return true;
 }
 
@@ -224,7 +215,7 @@ bool PadTrackModel::setAutomationLane(AutomationLane lane)
     if (! normalizePadAutomationLaneForInsertChain(lane, padInsertChain.get()))
         return false;
 
-    return padAutomation.mutate().setLane(std::move(lane));
+    return padAutomation.change([&](auto& part) { return part.setLane(std::move(lane)); });
 }
 
 PadTrackModel PadTrackModel::copySharingWith(const PadTrackModel* earlier) const
@@ -249,7 +240,7 @@ PadTrackModel::PadTrackModel(const PadTrackModel& pad, const PadTrackModel* earl
 bool PadTrackModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
     revision.touch();
-    return padAutomation.mutate().removeLaneForParameter(parameterId);
+    return padAutomation.change([&](auto& part) { return part.removeLaneForParameter(parameterId); });
 }
 
 } // namespace nolk::domain

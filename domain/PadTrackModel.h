@@ -108,8 +108,16 @@ public:
 private:
     PadTrackModel(const PadTrackModel& pad, const PadTrackModel* earlier);
 
-    // The held sample to change, or null; a shared source is copied first.
-    AudioSampleSource* heldSample();
+    // Runs `edit(AudioSampleSource&)` on the held sample and gives what it says (whether it
+    // took the change); false without a sample. A shared source is copied first.
+    template <typename Edit>
+    bool changeHeldSample(Edit&& edit)
+    {
+        if (! padSource.get().audioSample.has_value())
+            return false;
+        revision.touch();
+        return padSource.change([&](PadSource& source) { return edit(*source.audioSample); });
+    }
     void renameAutomatically(std::string name);
 
     PadTrackId padId;

@@ -31,98 +31,96 @@ TessikCharacterSettings clampedTessik(TessikCharacterSettings settings)
 
 void PadTrackModel::setPitch(PitchSemitones pitch)
 {
-    if (auto* sample = heldSample())
-        sample->playback.pitchSemitones = pitch.value;
+    changeHeldSample([pitch](AudioSampleSource& sample) {
+        sample.playback.pitchSemitones = pitch.value;
+        return true;
+    });
 }
 
 bool PadTrackModel::setSampleRegion(SampleRegion region)
 {
-    auto* sample = heldSample();
-
-    if (sample == nullptr || ! region.isValid())
-        return false;
-
-    sample->playback.region = region;
-    sample->playback.loop = clampLoopToRegion(sample->playback.loop, region, sample->metadata.durationSeconds);
-    return true;
+    return changeHeldSample([&region](AudioSampleSource& sample) {
+        if (! region.isValid())
+            return false;
+        sample.playback.region = region;
+        sample.playback.loop = clampLoopToRegion(sample.playback.loop, region, sample.metadata.durationSeconds);
+        return true;
+    });
 }
 
 bool PadTrackModel::setAdsr(AdsrEnvelope envelope)
 {
-    auto* sample = heldSample();
-
-    if (sample == nullptr || ! envelope.isValid())
-        return false;
-
-    sample->playback.adsr = envelope;
-    return true;
+    return changeHeldSample([&envelope](AudioSampleSource& sample) {
+        if (! envelope.isValid())
+            return false;
+        sample.playback.adsr = envelope;
+        return true;
+    });
 }
 
 bool PadTrackModel::setLoopSettings(LoopSettings loop)
 {
-    auto* sample = heldSample();
+    return changeHeldSample([&loop](AudioSampleSource& sample) {
+        // Fitting would turn a NaN into a plausible position; a loop that is not a number is
+        // refused.
+        if (hasNaN(loop))
+            return false;
 
-    // Fitting would turn a NaN into a plausible position; a loop that is not a number is refused.
-    if (sample == nullptr || hasNaN(loop))
-        return false;
+        const auto fitted = clampLoopToRegion(loop, sample.playback.region, sample.metadata.durationSeconds);
+        if (! fitted.isValid())
+            return false;
 
-    const auto fitted = clampLoopToRegion(loop, sample->playback.region, sample->metadata.durationSeconds);
-
-    if (! fitted.isValid())
-        return false;
-
-    sample->playback.loop = fitted;
-
-    // A loop only sounds while the pad is held.
-    if (fitted.loopActive)
-        sample->playback.triggerMode = SampleTriggerMode::gate;
-
-    return true;
+        sample.playback.loop = fitted;
+        // A loop only sounds while the pad is held.
+        if (fitted.loopActive)
+            sample.playback.triggerMode = SampleTriggerMode::gate;
+        return true;
+    });
 }
 
 bool PadTrackModel::setChopCuePoints(ChopCuePoints cues)
 {
-    auto* sample = heldSample();
-
-    if (sample == nullptr || ! cues.isValid())
-        return false;
-
-    sample->chop = cues;
-    return true;
+    return changeHeldSample([&cues](AudioSampleSource& sample) {
+        if (! cues.isValid())
+            return false;
+        sample.chop = cues;
+        return true;
+    });
 }
 
 void PadTrackModel::setReverse(bool reverse)
 {
-    if (auto* sample = heldSample())
-        sample->playback.reverse = reverse;
+    changeHeldSample([reverse](AudioSampleSource& sample) {
+        sample.playback.reverse = reverse;
+        return true;
+    });
 }
 
 void PadTrackModel::setMuteGroup(int muteGroup)
 {
-    if (auto* sample = heldSample())
-        sample->playback.muteGroup = std::clamp(muteGroup, 0, highestMuteGroup);
+    changeHeldSample([muteGroup](AudioSampleSource& sample) {
+        sample.playback.muteGroup = std::clamp(muteGroup, 0, highestMuteGroup);
+        return true;
+    });
 }
 
 bool PadTrackModel::setVoiceSettings(VoiceSettings voice)
 {
-    auto* sample = heldSample();
-
-    if (sample == nullptr || ! voice.isValid())
-        return false;
-
-    sample->playback.voice = voice;
-    return true;
+    return changeHeldSample([&voice](AudioSampleSource& sample) {
+        if (! voice.isValid())
+            return false;
+        sample.playback.voice = voice;
+        return true;
+    });
 }
 
 void PadTrackModel::setCharacterEngineState(CharacterEngineState character)
 {
-    auto* sample = heldSample();
-
-    if (sample == nullptr)
-        return;
-
     character.tessik = clampedTessik(character.tessik);
-    sample->playback.character = character;
+    changeHeldSample([&character](AudioSampleSource& sample) {
+        sample.playback.character = character;
+        return true;
+    });
 }
 
 } // namespace nolk::domain

@@ -105,17 +105,17 @@ bool ProjectModel::setMasterInsertChain(InsertEffectChain chain)
 
 bool ProjectModel::setSendAInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return sendAChain.mutate().setEffectParam(effectId, index, value);
+    return sendAChain.change([&](auto& part) { return part.setEffectParam(effectId, index, value); });
 }
 
 bool ProjectModel::setSendBInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return sendBChain.mutate().setEffectParam(effectId, index, value);
+    return sendBChain.change([&](auto& part) { return part.setEffectParam(effectId, index, value); });
 }
 
 bool ProjectModel::setMasterInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return masterChain.mutate().setEffectParam(effectId, index, value);
+    return masterChain.change([&](auto& part) { return part.setEffectParam(effectId, index, value); });
 }
 
 void ProjectModel::setSequencerStateJson(std::string json)
@@ -146,7 +146,7 @@ bool ProjectModel::setMidiMapping(MidiMapping mapping)
     if (! mapping.isValid())
         return false;
 
-    insertReplacingConflicts(mappings.mutate(), std::move(mapping));
+    mappings.change([&](auto& part) { insertReplacingConflicts(part, std::move(mapping)); });
     return true;
 }
 
@@ -156,20 +156,22 @@ bool ProjectModel::removeMidiMappingForParameter(const MidiMappedParameter& para
             return midiMappedParametersEqual(mapping.parameter, parameter);
         }))
         return false;
-    const auto removed = std::erase_if(mappings.mutate(), [&parameter] (const MidiMapping& mapping) {
-        return midiMappedParametersEqual(mapping.parameter, parameter);
+    const auto removed = mappings.change([&](std::vector<MidiMapping>& list) {
+        return std::erase_if(list, [&parameter](const MidiMapping& mapping) {
+            return midiMappedParametersEqual(mapping.parameter, parameter);
+        });
     });
     return removed > 0;
 }
 
 void ProjectModel::addAudioTrack(AudioTrackModel track)
 {
-    tracks.mutate().push_back(std::move(track));
+    tracks.edit().push_back(std::move(track));
 }
 
 void ProjectModel::addGroup(GroupModel group)
 {
-    projectGroups.mutate().push_back(std::move(group));
+    projectGroups.edit().push_back(std::move(group));
 }
 
 ProjectModel ProjectModel::copySharingWith(const ProjectModel* earlier) const
@@ -188,8 +190,8 @@ ProjectModel::ProjectModel(const ProjectModel& project, const ProjectModel* earl
       sendBChain(project.sendBChain.copySharingWith(earlier != nullptr ? &earlier->sendBChain : nullptr)),
       masterChain(project.masterChain.copySharingWith(earlier != nullptr ? &earlier->masterChain : nullptr)),
       sequencerState(project.sequencerState),
-      tracks(copySharingModelsWith(project.tracks, earlier != nullptr ? &earlier->tracks : nullptr)),
-      projectGroups(copySharingModelsWith(project.projectGroups, earlier != nullptr ? &earlier->projectGroups : nullptr)),
+      tracks(project.tracks.copySharingWith(earlier != nullptr ? &earlier->tracks : nullptr)),
+      projectGroups(project.projectGroups.copySharingWith(earlier != nullptr ? &earlier->projectGroups : nullptr)),
       mappings(project.mappings.copySharingWith(earlier != nullptr ? &earlier->mappings : nullptr))
 {
 }

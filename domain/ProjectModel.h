@@ -63,8 +63,8 @@ public:
     const std::vector<MidiMapping>& midiMappings() const noexcept { return mappings.get(); }
     const std::vector<AudioTrackModel>& audioTracks() const noexcept { return tracks.get(); }
     const std::vector<GroupModel>& groups() const noexcept { return projectGroups.get(); }
-    std::vector<AudioTrackModel>& audioTracks() { return tracks.mutate(); }
-    std::vector<GroupModel>& groups() { return projectGroups.mutate(); }
+    std::vector<AudioTrackModel>& audioTracks() { return tracks.edit(); }
+    std::vector<GroupModel>& groups() { return projectGroups.edit(); }
 
     // A copy to keep that shares the storage of each larger part `earlier` (a kept copy, or
     // null) holds with the same content, by content revision, down to the parts of each track,
@@ -116,8 +116,8 @@ private:
     CopyOnWrite<InsertEffectChain> sendBChain;
     CopyOnWrite<InsertEffectChain> masterChain;
     SharedText sequencerState;
-    CopyOnWrite<std::vector<AudioTrackModel>> tracks;
-    CopyOnWrite<std::vector<GroupModel>> projectGroups;
+    ModelList<AudioTrackModel> tracks;
+    ModelList<GroupModel> projectGroups;
     CopyOnWrite<std::vector<MidiMapping>> mappings;
 };
 

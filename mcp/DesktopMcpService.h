@@ -3,6 +3,7 @@
 #include "mcp/DesktopMcpServiceCallbacks.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpAsyncJobTable.h"
+#include "mcp/McpPatternResultParts.h"
 #include "mcp/McpProjectStateParts.h"
 #include "mcp/McpRenderOptions.h"
 #include "mcp/McpToolCallHistory.h"
@@ -295,6 +296,8 @@ private:
     McpAsyncJobTable asyncJobs;
     // What the last project state read built, for the next read to reuse.
     mutable McpProjectStateParts projectStateParts;
+    // What the last pattern results built, for the next result to reuse.
+    mutable McpPatternResultParts patternResultParts;
     // Last, so that its thread has stopped before anything a job reaches goes.
     std::unique_ptr<platform::JoiningThreadPool> analysisPool;
 

@@ -10,7 +10,7 @@ namespace nolk::desktop
 
 juce::var DesktopMcpService::patternResult(long long patternId) const
 {
-    return desktop::patternResult(session, engine, patternId);
+    return patternResultParts.patternResult(session, engine, patternId);
 }
 
 juce::var DesktopMcpService::sequenceResult(int sequenceNumber) const

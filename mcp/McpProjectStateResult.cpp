@@ -188,7 +188,8 @@ juce::var transportStateVar(const runtime::ProjectSession& session, const audio:
     const int denominator = engine.getSequencerSignatureDenominator();
     return object({ { "status", transportStatusName(session.getTransportSnapshot()) },
                     { "isSequencerPlaying", engine.isSequencerTransportPlaying() },
-                    { "playheadTick", tickVar(engine.getSequencerPlayheadTick()) },
+                    // Where the listener is, as drawn: within a looping source.
+                    { "playheadTick", tickVar(engine.getSequencerHeardPlayheadTick()) },
                     { "playbackPatternId", idVar(engine.getSequencerPlaybackPatternId()) },
                     { "signatureNumerator", numerator },
                     { "signatureDenominator", denominator },

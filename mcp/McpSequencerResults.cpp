@@ -39,22 +39,6 @@ std::optional<std::int64_t> freeTimingStep(std::int64_t startTick, const sequenc
     return step < metrics.stepCount ? step : 0;
 }
 
-juce::var padPhraseVar(const sequencer::PadPhrase& phrase, const sequencer::Pattern& pattern,
-                       const sequencer::PatternMetrics& metrics)
-{
-    juce::Array<juce::var> events;
-    for (const auto& event : phrase.events)
-        events.add(eventVar(event));
-
-    const int globalPadIndex = phrase.globalPadIndex;
-    return object({ { "globalPadIndex", globalPadIndex },
-                    { "groupIndex", globalPadIndex / 16 + 1 },
-                    { "padIndex", globalPadIndex % 16 + 1 },
-                    { "probabilityPercent", static_cast<int>(phrase.probabilityPercent) },
-                    { "activeSteps", activeStepsVar(&phrase, pattern, metrics) },
-                    { "events", juce::var(std::move(events)) } });
-}
-
 juce::var songEntriesVar(const audio::PadAuditionEngine& engine)
 {
     juce::Array<juce::var> entries;
@@ -96,51 +80,27 @@ juce::var activeStepsVar(const sequencer::PadPhrase* phrase, const sequencer::Pa
                          const sequencer::PatternMetrics& metrics)
 {
     juce::Array<juce::var> steps;
-    const auto stepTicks = metrics.gridTicks;
-    if (phrase == nullptr || stepTicks <= 0)
+    if (phrase == nullptr)
         return juce::var(std::move(steps));
 
     const bool freeTiming = pattern.timing == sequencer::TimingDivision::NoGrid;
     for (const auto& event : phrase->events)
-    {
-        if (freeTiming)
-        {
-            if (const auto step = freeTimingStep(event.startTick, metrics))
-                steps.add(tickVar(*step));
-        }
-        else if (event.startTick % stepTicks == 0)
-        {
-            steps.add(tickVar(event.startTick / stepTicks));
-        }
-    }
+        if (const auto step = activeStepOf(event.startTick, freeTiming, metrics))
+            steps.add(tickVar(*step));
     return juce::var(std::move(steps));
 }
 
-juce::var patternResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,
-                        long long patternId)
+std::optional<std::int64_t> activeStepOf(std::int64_t startTick, bool freeTiming,
+                                         const sequencer::PatternMetrics& metrics)
 {
-    const auto* pattern = engine.sequencerPatternEngine().findPattern(static_cast<std::uint64_t>(patternId));
-    if (pattern == nullptr)
-        throw mcp::ToolError("Unknown patternId: " + std::to_string(patternId));
-
-    const auto metrics = sequencer::patternMetrics(*pattern);
-    juce::Array<juce::var> pads;
-    for (const auto& phrase : pattern->padPhrases)
-        if (! phrase.events.empty() || phrase.probabilityPercent != 0)
-            pads.add(padPhraseVar(phrase, *pattern, metrics));
-
-    auto result = patternSummaryVar(*pattern);
-    auto* members = result.getDynamicObject();
-    members->setProperty("ok", true);
-    members->setProperty("modelGeneration", generationVar(session));
-    members->setProperty("barTicks", tickVar(metrics.ticksPerBar));
-    members->setProperty("patternTicks", tickVar(metrics.lengthTicks));
-    members->setProperty("stepCount", static_cast<int>(metrics.stepCount));
-    members->setProperty("ticksPerStep", tickVar(metrics.gridTicks));
-    members->setProperty("visiblePageCount", static_cast<int>(metrics.pageCount));
-    members->setProperty("minimumBars", static_cast<int>(metrics.minimumBars));
-    members->setProperty("pads", juce::var(std::move(pads)));
-    return result;
+    const auto stepTicks = metrics.gridTicks;
+    if (stepTicks <= 0)
+        return std::nullopt;
+    if (freeTiming)
+        return freeTimingStep(startTick, metrics);
+    if (startTick % stepTicks == 0)
+        return startTick / stepTicks;
+    return std::nullopt;
 }
 
 juce::var sequenceResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,

@@ -1,11 +1,12 @@
 #pragma once
 
-// What agents read of the sequencer side: one pattern with its step metrics and, pad by pad,
-// its events and the steps they occupy; one sequence with its pattern slots; and the song
-// arrangement with the ids a placing tool created.
+// What agents read of the sequencer side: the fragments of a pattern's events and the steps
+// they occupy (the pattern result itself is McpPatternResultParts); one sequence with its
+// pattern slots; and the song arrangement with the ids a placing tool created.
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace nolk::audio
 {
@@ -36,11 +37,9 @@ juce::var eventVar(const sequencer::PadEvent& event);
 // round to step 0. Empty for a null phrase or a pattern without usable steps.
 juce::var activeStepsVar(const sequencer::PadPhrase* phrase, const sequencer::Pattern& pattern,
                          const sequencer::PatternMetrics& metrics);
-
-// The pattern summary followed by "ok", "modelGeneration", the six metrics and "pads" (phrases
-// without events and probability left out). Throws ToolError "Unknown patternId: <id>".
-juce::var patternResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,
-                        long long patternId);
+// The step one event of such a pattern counts at, if any.
+std::optional<std::int64_t> activeStepOf(std::int64_t startTick, bool freeTiming,
+                                         const sequencer::PatternMetrics& metrics);
 
 // Throws ToolError "Unknown sequenceNumber: <number>".
 juce::var sequenceResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,

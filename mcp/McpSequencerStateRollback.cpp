@@ -10,17 +10,19 @@ namespace nolk::desktop
 
 McpSequencerStateRollback::McpSequencerStateRollback(runtime::ProjectSession& sessionToUse,
                                                      audio::PadAuditionEngine& engineToUse)
-    : session(&sessionToUse), engine(&engineToUse), stateAtStart(engineToUse.saveSequencerStateJson())
+    : session(&sessionToUse),
+      engine(&engineToUse),
+      stateAtStart(runtime::EngineSessionSequencer(engineToUse).saveSequencerStateText())
 {
 }
 
 void McpSequencerStateRollback::restore() const
 {
-    if (engine->saveSequencerStateJson() == stateAtStart)
+    runtime::EngineSessionSequencer sequencer(*engine);
+    if (sequencer.saveSequencerStateText() == stateAtStart)
         return;
 
-    runtime::EngineSessionSequencer sequencer(*engine);
-    runtime::restoreSequencerStateKeepingTransport(*session, *engine, sequencer, stateAtStart);
+    runtime::restoreSequencerStateKeepingTransport(*session, *engine, sequencer, stateAtStart.toString());
 }
 
 } // namespace nolk::desktop

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "domain/SharedText.h"
 
 namespace nolk::audio
 {
@@ -29,7 +29,9 @@ public:
 private:
     runtime::ProjectSession* session;
     audio::PadAuditionEngine* engine;
-    std::string stateAtStart;
+    // Written by the thread's writer, which reuses what the session stored after the last
+    // edit: taking it costs what changed since, not the size of the state.
+    domain::SharedText stateAtStart;
 };
 
 } // namespace nolk::desktop

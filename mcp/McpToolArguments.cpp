@@ -4,6 +4,7 @@
 #include "mcp/McpIdBounds.h"
 #include "mcp/McpJsonNumberCheck.h"
 #include "mcp/ToolError.h"
+#include "runtime/NameLengthLimit.h"
 #include "runtime/ProjectSession.h"
 
 #include <cmath>
@@ -61,6 +62,14 @@ juce::String requireString(const juce::var& arguments, const juce::String& name)
         throw ToolError((name + " must be a string").toStdString());
 
     return value.toString();
+}
+
+juce::String requireName(const juce::var& arguments, const juce::String& name)
+{
+    auto text = requireString(arguments, name);
+    if (runtime::isTooLongAName(text.trim()))
+        throw ToolError(runtime::nameTooLongMessage);
+    return text;
 }
 
 std::int64_t requireInt(const juce::var& arguments, const juce::String& name, std::int64_t minimum,

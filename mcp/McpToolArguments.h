@@ -30,6 +30,10 @@ const juce::var& requireProperty(const juce::var& arguments, const juce::String&
 // The member's text as sent, untrimmed; "<name> must be a string" for any other kind.
 juce::String requireString(const juce::var& arguments, const juce::String& name);
 
+// requireString for the name of a pad, track, pattern or sequence: refused with
+// runtime::nameTooLongMessage when, trimmed, it is longer than a name may be.
+juce::String requireName(const juce::var& arguments, const juce::String& name);
+
 // A number truncated toward zero and checked against the inclusive bounds. Booleans and texts
 // are no numbers; a value too large for 64 bits fails the bounds check.
 std::int64_t requireInt(const juce::var& arguments, const juce::String& name, std::int64_t minimum,

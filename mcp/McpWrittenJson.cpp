@@ -32,7 +32,7 @@ WrittenJsonValue WrittenJsonValue::of(juce::var value)
 {
     auto text = json::oneLineJson(value);
     auto inString = textInJsonString(text);
-    return { std::move(value), pieceOf(std::move(text)), pieceOf(std::move(inString)) };
+    return { std::move(value), { pieceOf(std::move(text)) }, { pieceOf(std::move(inString)) } };
 }
 
 void WrittenJsonObject::add(const json::Key& name, const juce::var& value)
@@ -101,8 +101,16 @@ void WrittenJsonObject::appendWritten(const WrittenJsonValue& value)
     textInString.push_back(pieceOf(std::move(ownTextInString)));
     ownText.clear();
     ownTextInString.clear();
-    text.push_back(value.text);
-    textInString.push_back(value.textInString);
+    text.insert(text.end(), value.text.begin(), value.text.end());
+    textInString.insert(textInString.end(), value.textInString.begin(), value.textInString.end());
+}
+
+void addMember(juce::var& object, const json::Key& name, const juce::var& value)
+{
+    if (auto* written = dynamic_cast<WrittenJsonObject*>(object.getDynamicObject()))
+        written->add(name, value);
+    else if (auto* plain = object.getDynamicObject())
+        plain->setProperty(name.identifier, value);
 }
 
 const WrittenJsonObject* writtenObjectOf(const juce::var& result)

@@ -14,13 +14,13 @@ namespace nolk::mcp
 using TextPiece = std::shared_ptr<const std::string>;
 
 // A value with its one-line JSON text and that text as it stands inside a JSON string (the
-// "text" content of a tool's answer), each written once and shared by whoever keeps it. Nobody
-// changes the value afterwards.
+// "text" content of a tool's answer), each written once and shared by whoever keeps it, as
+// one piece or as pieces that make it up in order. Nobody changes the value afterwards.
 struct WrittenJsonValue
 {
     juce::var value;
-    TextPiece text;
-    TextPiece textInString;
+    std::vector<TextPiece> text;
+    std::vector<TextPiece> textInString;
 
     static WrittenJsonValue of(juce::var value);
 };
@@ -58,6 +58,9 @@ private:
     std::string ownTextInString = "{";
     bool written = true;
 };
+
+// Adds a member after the others: written like them when `object` is a `WrittenJsonObject`.
+void addMember(juce::var& object, const json::Key& name, const juce::var& value);
 
 // The written pieces of `result` when it is a `WrittenJsonObject` still written, or null.
 const WrittenJsonObject* writtenObjectOf(const juce::var& result);

@@ -1,6 +1,7 @@
 #include "platform/FontconfigFallbackTypeface.h"
 
 #include <fontconfig/fontconfig.h>
+#include <unicode/uchar.h>
 
 #include <map>
 #include <mutex>
@@ -24,15 +25,18 @@ struct FontconfigFallbackTypeface::Fontconfig
         return FcCharSetHasChar(primaryCharacters, static_cast<FcChar32>(character)) != FcFalse;
     }
 
-    // The first face of the fallback order that has the character, or none.
+    // The first face of the fallback order that has the character as an outline, or none: the
+    // framework draws outlines only, so a face of bitmaps (colour emoji) would draw nothing.
     juce::Typeface::Ptr fallbackFor(juce::juce_wchar character) const
     {
         for (int index = 0; sorted != nullptr && index < sorted->nfont; ++index)
         {
             const auto* font = sorted->fonts[index];
             FcCharSet* characters = nullptr;
+            FcBool outline = FcFalse;
             if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch
-                || FcCharSetHasChar(characters, static_cast<FcChar32>(character)) == FcFalse)
+                || FcCharSetHasChar(characters, static_cast<FcChar32>(character)) == FcFalse
+                || FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || outline == FcFalse)
                 continue;
             if (auto face = typefaceOf(font))
                 return face;
@@ -118,7 +122,9 @@ juce::Typeface::Ptr FontconfigFallbackTypeface::wrap(juce::Typeface::Ptr primary
     if (known)
     {
         fontconfig->primaryCharacters = FcCharSetCopy(characters);
-        fontconfig->sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        // Untrimmed: a face that only repeats what an earlier one covers is what draws a
+        // character when that earlier one is a face of bitmaps.
+        fontconfig->sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
     }
     if (match != nullptr)
         FcPatternDestroy(match);
@@ -137,17 +143,30 @@ FontconfigFallbackTypeface::FontconfigFallbackTypeface(juce::Typeface::Ptr prima
 
 FontconfigFallbackTypeface::~FontconfigFallbackTypeface() = default;
 
-juce::Typeface& FontconfigFallbackTypeface::faceFor(juce::juce_wchar character)
+juce::Typeface* FontconfigFallbackTypeface::faceWith(juce::juce_wchar character)
 {
     if (fontconfig->covers(character))
-        return *primary;
+        return primary.get();
     const std::lock_guard<std::mutex> guard(lock);
     auto found = fallbackFaces.find(character);
     if (found == fallbackFaces.end())
-    {
         found = fallbackFaces.emplace(character, fontconfig->fallbackFor(character)).first;
-    }
-    return found->second != nullptr ? *found->second : *primary;
+    return found->second.get();
+}
+
+FontconfigFallbackTypeface::Drawing FontconfigFallbackTypeface::drawingOf(juce::juce_wchar character)
+{
+    constexpr juce::juce_wchar replacement = 0xFFFD;
+    if (auto* face = faceWith(character))
+        return { face, character };
+    // Blanks and line ends are never drawn: the primary keeps its widths for them.
+    if (juce::CharacterFunctions::isWhitespace(character))
+        return { primary.get(), character };
+    if (u_hasBinaryProperty(static_cast<UChar32>(character), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0)
+        return { nullptr, character };
+    if (auto* face = faceWith(replacement))
+        return { face, replacement };
+    return { primary.get(), character };
 }
 
 template <typename Visit>
@@ -156,12 +175,16 @@ void FontconfigFallbackTypeface::forEachRun(const juce::String& text, Visit&& vi
     auto position = text.getCharPointer();
     while (!position.isEmpty())
     {
-        const auto start = position;
-        auto& face = faceFor(*position);
-        ++position;
-        while (!position.isEmpty() && &faceFor(*position) == &face)
+        auto drawing = drawingOf(position.getAndAdvance());
+        auto* const face = drawing.face;
+        juce::String run;
+        run += drawing.character;
+        while (!position.isEmpty() && (drawing = drawingOf(*position)).face == face)
+        {
+            run += drawing.character;
             ++position;
-        visit(face, juce::String(start, position));
+        }
+        visit(face, run);
     }
 }
 
@@ -183,7 +206,10 @@ float FontconfigFallbackTypeface::getHeightToPointsFactor() const
 float FontconfigFallbackTypeface::getStringWidth(const juce::String& text)
 {
     float width = 0.0f;
-    forEachRun(text, [&width](juce::Typeface& face, const juce::String& run) { width += face.getStringWidth(run); });
+    forEachRun(text, [&width](juce::Typeface* face, const juce::String& run) {
+        if (face != nullptr)
+            width += face->getStringWidth(run);
+    });
     return width;
 }
 
@@ -192,10 +218,20 @@ void FontconfigFallbackTypeface::getGlyphPositions(const juce::String& text, juc
 {
     xOffsets.add(0.0f);
     float x = 0.0f;
-    forEachRun(text, [&](juce::Typeface& face, const juce::String& run) {
+    forEachRun(text, [&](juce::Typeface* face, const juce::String& run) {
+        if (face == nullptr)
+        {
+            // One glyph of no width each, so that glyphs and characters still pair up.
+            for (auto character = run.getCharPointer(); !character.isEmpty();)
+            {
+                glyphs.add(static_cast<int>(character.getAndAdvance()));
+                xOffsets.add(x);
+            }
+            return;
+        }
         juce::Array<int> runGlyphs;
         juce::Array<float> runOffsets;
-        face.getGlyphPositions(run, runGlyphs, runOffsets);
+        face->getGlyphPositions(run, runGlyphs, runOffsets);
         glyphs.addArray(runGlyphs);
         for (int index = 1; index < runOffsets.size(); ++index)
             xOffsets.add(x + runOffsets[index]);
@@ -205,13 +241,21 @@ void FontconfigFallbackTypeface::getGlyphPositions(const juce::String& text, juc
 
 bool FontconfigFallbackTypeface::getOutlineForGlyph(int glyphNumber, juce::Path& path)
 {
-    return faceFor(static_cast<juce::juce_wchar>(glyphNumber)).getOutlineForGlyph(glyphNumber, path);
+    // Glyph numbers come from getGlyphPositions: a replaced character arrives as the replacement.
+    const auto drawing = drawingOf(static_cast<juce::juce_wchar>(glyphNumber));
+    if (drawing.face == nullptr)
+    {
+        path.clear();
+        return true;
+    }
+    return drawing.face->getOutlineForGlyph(glyphNumber, path);
 }
 
 juce::EdgeTable* FontconfigFallbackTypeface::getEdgeTableForGlyph(int glyphNumber, const juce::AffineTransform& transform,
                                                                   float fontHeight)
 {
-    return faceFor(static_cast<juce::juce_wchar>(glyphNumber)).getEdgeTableForGlyph(glyphNumber, transform, fontHeight);
+    const auto drawing = drawingOf(static_cast<juce::juce_wchar>(glyphNumber));
+    return drawing.face != nullptr ? drawing.face->getEdgeTableForGlyph(glyphNumber, transform, fontHeight) : nullptr;
 }
 
 } // namespace nolk::platform

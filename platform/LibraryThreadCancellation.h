@@ -12,12 +12,22 @@ namespace nolk::platform
 int disableThreadCancellation();
 void restoreThreadCancellation(int previous);
 
-// Runs `body` with cancellation off and turns it back on after it (a template, so not noexcept).
+// Runs `body` with cancellation off and turns it back on after it, also when it throws (a
+// template, so not noexcept): a thread left with cancellation off would never end when the
+// library cancels it later.
 template <typename Body>
 void withThreadCancellationHeldOff(Body&& body)
 {
     const int previous = disableThreadCancellation();
-    body();
+    try
+    {
+        body();
+    }
+    catch (...)
+    {
+        restoreThreadCancellation(previous);
+        throw;
+    }
     restoreThreadCancellation(previous);
 }
 

@@ -4,9 +4,11 @@
 #include "project/PackageFileSystem.h"
 #include "project/PortableArchiveLimits.h"
 #include "project/importers/ForeignImportLimits.h"
+#include "project/library/ProjectTextFile.h"
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace nolk::project
@@ -23,6 +25,8 @@ struct ProjectLibraryOptions
     std::shared_ptr<const PackageFileSystem> fileSystem;
     ForeignProjectImporters importers;
     ForeignImportLimits foreignImportLimits;
+    // The largest project.json a save writes: what a load reads back (a test makes it smaller).
+    std::size_t largestProjectTextBytes { largestReadableProjectTextBytes() };
 };
 
 } // namespace nolk::project

@@ -159,6 +159,9 @@ ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument&
         };
         const bool hasSource = sourcePackage.getFullPathName().isNotEmpty() && sourcePackage.isDirectory();
         const auto projectText = withCrLfLineEnds(JsonProjectSerializer().serialize(document));
+        // A document that no load would read back is not written over the package that one does.
+        if (projectText.size() > settings.largestProjectTextBytes)
+            return failure(operation, projectFailures::projectTooLargeToSave);
         const auto diskFull = [&] {
             return failure(operation, hasSource || entryKindOf(target) == EntryKind::folder
                                           ? projectFailures::diskFullPackageKept

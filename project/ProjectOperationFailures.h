@@ -92,6 +92,11 @@ inline constexpr ProjectFailure archiveOverCompressed { "archive-too-large",
 inline constexpr ProjectFailure diskFullPackageKept { "disk-full", "The disk is full: the project was not saved, and the "
                                                                    "project on disk was left as it was." };
 inline constexpr ProjectFailure diskFullNothingSaved { "disk-full", "The disk is full: the project was not saved." };
+// A save whose project.json would be larger than a load reads back: nothing is written.
+inline constexpr ProjectFailure projectTooLargeToSave { "project-too-large",
+                                                        "The project is too large to save: its project document would be "
+                                                        "larger than the 256 MiB a project is opened with, so it was not "
+                                                        "saved, and the project on disk was left as it was." };
 
 // The sentence of a package the validator refused without naming an error (the code of a
 // validation failure stays empty).
@@ -100,14 +105,14 @@ inline constexpr std::string_view packageInvalidMessage = "Project package is in
 // Its sentence is the text of the error raised while project.json was read.
 inline constexpr std::string_view projectReadFailedCode = "project-read-failed";
 
-inline constexpr std::array<ProjectFailure, 31> all {
+inline constexpr std::array<ProjectFailure, 32> all {
     libraryUnavailable, packageCreateFailed, assetPreserveFailed, assetCopyFailed, manifestWriteFailed,
     projectWriteFailed, packagePromoteFailed, notPackageDirectory, missingManifest, missingProjectJson,
     missingAssets, missingProject, unsupportedProject, importCopyFailed, importPromoteFailed,
     extractDirectoryFailed, archiveEmpty, archiveUnsafePath, archiveExtractDirectoryFailed, archiveExtractFailed,
     exportDirectoryFailed, archiveWriteFailed, archiveReplaceFailed, archivePromoteFailed, archiveTooLarge,
     archiveDamaged, archiveUnpacksTooLarge, archiveNoSpace, archiveOverCompressed, diskFullPackageKept,
-    diskFullNothingSaved,
+    diskFullNothingSaved, projectTooLargeToSave,
 };
 } // namespace projectFailures
 

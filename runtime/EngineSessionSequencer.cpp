@@ -69,6 +69,7 @@ bool EngineSessionSequencer::setSequencerSignature(int numerator, int denominato
 }
 
 std::int64_t EngineSessionSequencer::getSequencerPlayheadTick() const { return engine.getSequencerPlayheadTick(); }
+std::int64_t EngineSessionSequencer::getSequencerTransportTick() const { return engine.getSequencerTransportTick(); }
 bool EngineSessionSequencer::isSequencerCountInActive() const { return engine.isSequencerCountInActive(); }
 
 std::int64_t EngineSessionSequencer::getSequencerCountInRemainingTicks() const

@@ -33,6 +33,7 @@ public:
     int getSequencerSignatureDenominator() const override;
     bool setSequencerSignature(int numerator, int denominator) override;
     std::int64_t getSequencerPlayheadTick() const override;
+    std::int64_t getSequencerTransportTick() const override;
     bool isSequencerCountInActive() const override;
     std::int64_t getSequencerCountInRemainingTicks() const override;
     std::uint8_t getSequencerPlaybackSequenceNumber() const override;

@@ -16,7 +16,7 @@ struct HeldLiveRecording
     std::int32_t key { 0 };
     std::uint64_t patternId { 0 };
     std::uint64_t eventId { 0 };
-    std::int64_t hitPlayheadTick { 0 };
+    std::int64_t hitPlayheadTick { 0 }; // the transport's own tick of the hit
     std::int64_t recordedTick { 0 };
 };
 

@@ -3,6 +3,8 @@
 // marks the change and tells the listeners.
 #include "runtime/ProjectSession.h"
 
+#include "runtime/NameLengthLimit.h"
+
 #include <algorithm>
 
 namespace nolk::runtime
@@ -38,7 +40,7 @@ bool ProjectSession::renamePadTrack(domain::PadTrackId padTrackId, juce::String 
 {
     auto* pad = findMutablePadTrack(padTrackId);
     const auto trimmed = name.trim();
-    if (pad == nullptr || trimmed.isEmpty())
+    if (pad == nullptr || trimmed.isEmpty() || isTooLongAName(trimmed))
         return false;
 
     auto text = trimmed.toStdString();

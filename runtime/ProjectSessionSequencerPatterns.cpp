@@ -2,6 +2,8 @@
 // patterns, settings and clearing.
 
 #include "runtime/ProjectSession.h"
+
+#include "runtime/NameLengthLimit.h"
 #include "runtime/SequencerDefaultNames.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -46,6 +48,8 @@ bool ProjectSession::createSequencerPattern(SessionSequencerEngine& engine, juce
     auto& patterns = engine.sequencerPatternEngine();
     const int group = selectedSequencerGroupIndex();
     name = name.trim();
+    if (isTooLongAName(name))
+        return false;
     if (name.isEmpty())
         name = "PATTERN " + juce::String(patterns.getPatternCountForGroup(group) + 1);
 
@@ -131,6 +135,8 @@ bool ProjectSession::renameSequencerPattern(SessionSequencerEngine& engine, std:
 {
     auto& patterns = engine.sequencerPatternEngine();
     name = name.trim();
+    if (isTooLongAName(name))
+        return false;
     if (name.isEmpty())
         name = defaultPatternName(patterns, patternId);
     if (! patterns.setPatternName(patternId, name))

@@ -94,7 +94,9 @@ bool ProjectSession::recordSequencerPadHit(SessionSequencerEngine& engine, domai
     const int groupIndex = groupNumber - 1;
     const int globalPadIndex = groupIndex * sequencer::padsPerGroup + (padNumber - 1);
 
-    const auto playhead = std::max<std::int64_t>(engine.getSequencerPlayheadTick(), 0);
+    // In the transport's own ticks, as the sequencer plays the pattern's passes: the hit's place
+    // in the pass, the end of the pass and the length it is held for all come from one reading.
+    const auto playhead = std::max<std::int64_t>(engine.getSequencerTransportTick(), 0);
     const bool playing = engine.isSequencerTransportPlaying();
     auto& patterns = engine.sequencerPatternEngine();
 
@@ -163,7 +165,7 @@ bool ProjectSession::recordSequencerPadRelease(SessionSequencerEngine& engine, d
     if (heldLiveRecordings.empty())
         return false;
 
-    const auto now = std::max<std::int64_t>(engine.getSequencerPlayheadTick(), 0);
+    const auto now = std::max<std::int64_t>(engine.getSequencerTransportTick(), 0);
     auto& patterns = engine.sequencerPatternEngine();
 
     const auto released = heldLiveRecordings.release(padTrackId, triggerId);

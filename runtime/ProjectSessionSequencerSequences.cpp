@@ -1,6 +1,8 @@
 // Sequencer commands on sequences and the pattern clips placed in them.
 
 #include "runtime/ProjectSession.h"
+
+#include "runtime/NameLengthLimit.h"
 #include "runtime/SequencerDefaultNames.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -22,6 +24,11 @@ bool isUsableSequenceNumber(std::uint8_t number)
 bool ProjectSession::createSequencerSequence(SessionSequencerEngine& engine, juce::String name,
                                              std::uint8_t& outNumber, bool preservePlayingSong)
 {
+    if (isTooLongAName(name.trim()))
+    {
+        outNumber = 0;
+        return false;
+    }
     const auto number = engine.sequencerSequenceEngine().createSequence(name.trim());
     if (! isUsableSequenceNumber(number))
     {
@@ -76,6 +83,8 @@ bool ProjectSession::duplicateSequencerSequence(SessionSequencerEngine& engine, 
 bool ProjectSession::renameSequencerSequence(SessionSequencerEngine& engine, std::uint8_t number, juce::String name)
 {
     name = name.trim();
+    if (isTooLongAName(name))
+        return false;
     if (name.isEmpty())
         name = defaultSequenceName(number);
     if (! engine.sequencerSequenceEngine().setSequenceName(number, name))

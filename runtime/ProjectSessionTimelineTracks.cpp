@@ -1,6 +1,7 @@
 // Audio and instrument tracks of the song timeline: create, rename, delete, and clip mutes.
 #include "runtime/ProjectSession.h"
 
+#include "runtime/NameLengthLimit.h"
 #include "runtime/TimelineTrackRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
@@ -70,6 +71,8 @@ bool ProjectSession::createInstrumentTrackForSongTimeline(SessionSequencerEngine
 bool ProjectSession::renameAudioTrack(std::uint64_t trackId, juce::String name)
 {
     auto* track = findMutableAudioTrack(trackId);
+    if (isTooLongAName(name.trim()))
+        return false;
     auto trimmed = name.trim().toStdString();
     if (track == nullptr || trimmed.empty() || trimmed == track->name())
         return false;

@@ -48,8 +48,12 @@ public:
     virtual int getSequencerSignatureDenominator() const = 0;
     // Accepts 3/4, 4/4, 5/4, 6/8 and 7/8 only.
     virtual bool setSequencerSignature(int numerator, int denominator) = 0;
-    // Negative before playback starts.
+    // Where the playhead is heard: within the playing pattern or sequence, and within the song
+    // loop while the loop is in effect. Negative before playback starts.
     virtual std::int64_t getSequencerPlayheadTick() const = 0;
+    // The transport's own tick, which keeps counting while a source repeats: the tick a
+    // suppression of playback runs until.
+    virtual std::int64_t getSequencerTransportTick() const = 0;
     virtual bool isSequencerCountInActive() const = 0;
     virtual std::int64_t getSequencerCountInRemainingTicks() const = 0;
     virtual std::uint8_t getSequencerPlaybackSequenceNumber() const = 0;

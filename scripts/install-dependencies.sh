@@ -15,8 +15,9 @@ packages=(
     libfreetype-dev libfontconfig1-dev libicu-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
     libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame libmp3lame-dev
-    # MP3 decoding.
-    libmpg123-dev
+    # Decoding of audio files from outside: WAV, AIFF and FLAC through libsndfile, MP3 through
+    # libmpg123 (Ogg Vorbis through libvorbisfile, above).
+    libsndfile1-dev libmpg123-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool xclip jackd2
     # An end-to-end test whose application never shows its window prints the threads' stacks.
@@ -32,6 +33,10 @@ packages=(
     fonts-dejavu-core
     # A CJK face for the fontconfig fallback of characters DejaVu lacks; the text tests draw with it.
     fonts-wqy-microhei
+    # Emoji and symbols in names: the framework draws outlines only, so the fallback draws them
+    # with Symbola's; the colour emoji face most desktops have is installed too, so that the tests
+    # see it passed over.
+    fonts-symbola fonts-noto-color-emoji
 )
 
 # The MCP tests drive the server with the SDK's own Node client. A Node.js installed some

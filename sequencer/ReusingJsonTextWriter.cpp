@@ -145,6 +145,16 @@ domain::SharedText ReusingJsonTextWriter::writeMembers(const std::vector<Member>
         prefix += lineBreakAt(2);
         appendJsonStringLiteral(prefix, member.name.toString().toStdString());
         prefix += ": ";
+        if (! member.valueText.empty())
+        {
+            // Never taken as written alike: the caller keeps its own account of what changed.
+            written.value = juce::var::undefined();
+            written.firstPiece = pieces.size();
+            pieces.push_back(structuralPiece(std::move(prefix)));
+            pieces.insert(pieces.end(), member.valueText.begin(), member.valueText.end());
+            written.pieceCount = pieces.size() - written.firstPiece;
+            continue;
+        }
         writePart(prefix, member.value, last, 1, member.name.toString().toStdString(), written);
     }
     pieces.push_back(structuralPiece("\r\n}"));

@@ -33,11 +33,15 @@ public:
     // value is the one of the last write (a sequencer engine whose content has not changed), is
     // not looked at: it takes the last text of the member of that name at the same place, and
     // is written from its value only when there is none.
+    //
+    // A member whose text the caller wrote itself (`valueText`, the value as it stands as a
+    // member of the top-level object) takes those pieces as they are.
     struct Member
     {
         juce::Identifier name;
         juce::var value;
         bool unchangedSinceLastWrite = false;
+        std::vector<domain::SharedText::Piece> valueText;
     };
 
     std::string write(const juce::var& document);

@@ -57,9 +57,9 @@ std::uint64_t SequencerPatternEngine::createPattern(int groupIndex, const juce::
     pattern.patternId = nextPatternId();
     pattern.groupIndex = static_cast<std::uint8_t>(groupIndex);
     pattern.name = name;
-    patterns.push_back(std::move(pattern));
-    bumpRevision();
-    return patterns.back().patternId;
+    const auto id = pattern.patternId;
+    addPattern(std::move(pattern));
+    return id;
 }
 
 std::uint64_t SequencerPatternEngine::createPattern(const juce::String& name)
@@ -80,8 +80,7 @@ bool SequencerPatternEngine::duplicatePattern(std::uint64_t patternId, std::uint
     copyPhrasesWithNewIds(*source, copy);
 
     newPatternId = copy.patternId;
-    patterns.push_back(std::move(copy));
-    bumpRevision();
+    addPattern(std::move(copy));
     return true;
 }
 
@@ -91,69 +90,66 @@ bool SequencerPatternEngine::duplicatePatternInto(std::uint64_t sourcePatternId,
     if (patterns.empty() || sourcePatternId == targetPatternId)
         return false;
 
-    auto* target = findPattern(targetPatternId);
-    const auto* source = findPattern(sourcePatternId);
+    auto* target = findSlot(targetPatternId);
+    const auto source = sharedPattern(sourcePatternId);
     if (target == nullptr || source == nullptr)
         return false;
 
     Pattern replacement = *source;
     replacement.padPhrases.clear();
-    replacement.patternId = target->patternId;
+    replacement.patternId = targetPatternId;
     replacement.name = name.isNotEmpty() ? name : source->name;
     copyPhrasesWithNewIds(*source, replacement);
 
-    *target = std::move(replacement);
+    *target = std::make_shared<const Pattern>(std::move(replacement));
     bumpRevision();
     return true;
 }
 
 bool SequencerPatternEngine::doublePattern(std::uint64_t patternId)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || ! isDoublableBarCount(pattern->bars))
-        return false;
+    // A refusal leaves even a pattern that needed trimming untouched: the edit works on a copy.
+    return editPattern(patternId, [this](Pattern& doubled) {
+        if (! isDoublableBarCount(doubled.bars))
+            return Edit::refused;
+        trimPatternToLength(doubled);
 
-    // Worked on a copy so that a refusal leaves even a pattern that needed trimming untouched.
-    Pattern doubled = *pattern;
-    trimPatternToLength(doubled);
+        const auto activeLength = patternLengthTicks(doubled);
+        if (activeLength <= 0 || getTotalEventCount(doubled) > maximumEventsToDouble)
+            return Edit::refused;
 
-    const auto activeLength = patternLengthTicks(doubled);
-    if (activeLength <= 0 || getTotalEventCount(doubled) > maximumEventsToDouble)
-        return false;
+        const auto newLength = patternMetrics(doubled.bars * 2, doubled.signatureNumerator,
+                                              doubled.signatureDenominator, doubled.timing)
+                                   .lengthTicks;
+        if (newLength <= activeLength)
+            return Edit::refused;
 
-    const auto newLength = patternMetrics(doubled.bars * 2, doubled.signatureNumerator, doubled.signatureDenominator,
-                                          doubled.timing)
-                               .lengthTicks;
-    if (newLength <= activeLength)
-        return false;
-
-    doubled.bars *= 2;
-    for (auto& phrase : doubled.padPhrases)
-    {
-        const auto originalCount = phrase.events.size();
-        for (std::size_t index = 0; index < originalCount; ++index)
+        doubled.bars *= 2;
+        for (auto& phrase : doubled.padPhrases)
         {
-            const auto original = phrase.events[index];
-            if (original.startTick < 0 || original.startTick >= activeLength || original.lengthTicks <= 0)
-                continue;
+            const auto originalCount = phrase.events.size();
+            for (std::size_t index = 0; index < originalCount; ++index)
+            {
+                const auto original = phrase.events[index];
+                if (original.startTick < 0 || original.startTick >= activeLength || original.lengthTicks <= 0)
+                    continue;
 
-            PadEvent copy = original;
-            copy.eventId = nextEventId();
-            copy.startTick = original.startTick + activeLength;
-            copy.lengthTicks = std::min(original.lengthTicks, newLength - copy.startTick);
-            phrase.events.push_back(copy);
+                PadEvent copy = original;
+                copy.eventId = nextEventId();
+                copy.startTick = original.startTick + activeLength;
+                copy.lengthTicks = std::min(original.lengthTicks, newLength - copy.startTick);
+                phrase.events.push_back(copy);
+            }
+            sortEvents(phrase);
         }
-        sortEvents(phrase);
-    }
-
-    *pattern = std::move(doubled);
-    bumpRevision();
-    return true;
+        return Edit::changed;
+    });
 }
 
 bool SequencerPatternEngine::deletePattern(std::uint64_t patternId)
 {
-    const auto removed = std::erase_if(patterns, [patternId](const Pattern& pattern) { return pattern.patternId == patternId; });
+    const auto removed = std::erase_if(
+        patterns, [patternId](const std::shared_ptr<const Pattern>& pattern) { return pattern->patternId == patternId; });
     if (removed == 0)
         return false;
 
@@ -166,18 +162,37 @@ bool SequencerPatternEngine::hasPattern(std::uint64_t patternId) const noexcept
     return findPattern(patternId) != nullptr;
 }
 
-Pattern* SequencerPatternEngine::findPattern(std::uint64_t patternId) noexcept
+const Pattern* SequencerPatternEngine::findPattern(std::uint64_t patternId) const noexcept
+{
+    for (const auto& pattern : patterns)
+        if (pattern->patternId == patternId)
+            return pattern.get();
+
+    return nullptr;
+}
+
+std::shared_ptr<const Pattern> SequencerPatternEngine::sharedPattern(std::uint64_t patternId) const noexcept
+{
+    for (const auto& pattern : patterns)
+        if (pattern->patternId == patternId)
+            return pattern;
+
+    return nullptr;
+}
+
+std::shared_ptr<const Pattern>* SequencerPatternEngine::findSlot(std::uint64_t patternId) noexcept
 {
     for (auto& pattern : patterns)
-        if (pattern.patternId == patternId)
+        if (pattern->patternId == patternId)
             return &pattern;
 
     return nullptr;
 }
 
-const Pattern* SequencerPatternEngine::findPattern(std::uint64_t patternId) const noexcept
+void SequencerPatternEngine::addPattern(Pattern pattern)
 {
-    return const_cast<SequencerPatternEngine*>(this)->findPattern(patternId);
+    patterns.push_back(std::make_shared<const Pattern>(std::move(pattern)));
+    bumpRevision();
 }
 
 int SequencerPatternEngine::getPatternCount() const noexcept
@@ -190,7 +205,7 @@ std::uint64_t SequencerPatternEngine::getPatternIdAt(int index) const noexcept
     if (index < 0 || index >= getPatternCount())
         return 0;
 
-    return patterns[static_cast<std::size_t>(index)].patternId;
+    return patterns[static_cast<std::size_t>(index)]->patternId;
 }
 
 int SequencerPatternEngine::getPatternCountForGroup(int groupIndex) const noexcept
@@ -198,8 +213,9 @@ int SequencerPatternEngine::getPatternCountForGroup(int groupIndex) const noexce
     if (! isValidGroupIndex(groupIndex))
         return 0;
 
-    return static_cast<int>(std::count_if(patterns.begin(), patterns.end(),
-                                          [groupIndex](const Pattern& pattern) { return pattern.groupIndex == groupIndex; }));
+    return static_cast<int>(std::count_if(patterns.begin(), patterns.end(), [groupIndex](const auto& pattern) {
+        return pattern->groupIndex == groupIndex;
+    }));
 }
 
 std::uint64_t SequencerPatternEngine::getPatternIdForGroupAt(int groupIndex, int index) const noexcept
@@ -210,11 +226,11 @@ std::uint64_t SequencerPatternEngine::getPatternIdForGroupAt(int groupIndex, int
     int position = 0;
     for (const auto& pattern : patterns)
     {
-        if (pattern.groupIndex != groupIndex)
+        if (pattern->groupIndex != groupIndex)
             continue;
 
         if (position == index)
-            return pattern.patternId;
+            return pattern->patternId;
 
         ++position;
     }
@@ -246,48 +262,42 @@ std::int64_t SequencerPatternEngine::getStepStartTick(std::uint64_t patternId, i
 
 bool SequencerPatternEngine::setPatternName(std::uint64_t patternId, const juce::String& name)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr)
-        return false;
-
     // Renaming always counts as a change, even to the same name.
-    pattern->name = name;
-    bumpRevision();
-    return true;
+    return editPattern(patternId, [&name](Pattern& pattern) {
+        pattern.name = name;
+        return Edit::changed;
+    });
 }
 
 bool SequencerPatternEngine::setPatternGroup(std::uint64_t patternId, int groupIndex)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || ! isValidGroupIndex(groupIndex))
+    if (! isValidGroupIndex(groupIndex))
         return false;
 
-    if (pattern->groupIndex == groupIndex)
-        return true;
-
-    // Phrases name pads of the current group; moving them would break that.
-    if (! pattern->padPhrases.empty())
-        return false;
-
-    pattern->groupIndex = static_cast<std::uint8_t>(groupIndex);
-    bumpRevision();
-    return true;
+    return editPattern(patternId, [groupIndex](Pattern& pattern) {
+        if (pattern.groupIndex == groupIndex)
+            return Edit::unchanged;
+        // Phrases name pads of the current group; moving them would break that.
+        if (! pattern.padPhrases.empty())
+            return Edit::refused;
+        pattern.groupIndex = static_cast<std::uint8_t>(groupIndex);
+        return Edit::changed;
+    });
 }
 
 bool SequencerPatternEngine::setPatternBars(std::uint64_t patternId, int bars)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || bars <= 0)
+    if (bars <= 0)
         return false;
 
-    const int effectiveBars = effectivePatternBars(bars, pattern->signatureNumerator, pattern->signatureDenominator);
-    if (effectiveBars == pattern->bars)
-        return true;
-
-    pattern->bars = effectiveBars;
-    trimPatternToLength(*pattern);
-    bumpRevision();
-    return true;
+    return editPattern(patternId, [bars](Pattern& pattern) {
+        const int effectiveBars = effectivePatternBars(bars, pattern.signatureNumerator, pattern.signatureDenominator);
+        if (effectiveBars == pattern.bars)
+            return Edit::unchanged;
+        pattern.bars = effectiveBars;
+        trimPatternToLength(pattern);
+        return Edit::changed;
+    });
 }
 
 bool SequencerPatternEngine::setPatternSignature(std::uint64_t patternId, int numerator, int denominator)
@@ -295,78 +305,66 @@ bool SequencerPatternEngine::setPatternSignature(std::uint64_t patternId, int nu
     if (! isValidSignature(numerator, denominator))
         return false;
 
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr)
-        return false;
-
-    const int minimum = minimumPatternBars(numerator, denominator);
-    const bool sameSignature = pattern->signatureNumerator == numerator && pattern->signatureDenominator == denominator;
-    if (sameSignature && pattern->bars >= minimum)
-        return true;
-
-    pattern->signatureNumerator = numerator;
-    pattern->signatureDenominator = denominator;
-    pattern->bars = std::max(pattern->bars, minimum);
-    trimPatternToLength(*pattern);
-    bumpRevision();
-    return true;
+    return editPattern(patternId, [numerator, denominator](Pattern& pattern) {
+        const int minimum = minimumPatternBars(numerator, denominator);
+        const bool sameSignature =
+            pattern.signatureNumerator == numerator && pattern.signatureDenominator == denominator;
+        if (sameSignature && pattern.bars >= minimum)
+            return Edit::unchanged;
+        pattern.signatureNumerator = numerator;
+        pattern.signatureDenominator = denominator;
+        pattern.bars = std::max(pattern.bars, minimum);
+        trimPatternToLength(pattern);
+        return Edit::changed;
+    });
 }
 
 bool SequencerPatternEngine::setPatternTiming(std::uint64_t patternId, TimingDivision timing)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || ! isValidTimingDivision(timing))
+    if (! isValidTimingDivision(timing))
         return false;
 
-    if (pattern->timing == timing)
-        return true;
-
     // Events keep their ticks; those off the new grid simply belong to no step.
-    pattern->timing = timing;
-    bumpRevision();
-    return true;
+    return editPattern(patternId, [timing](Pattern& pattern) {
+        if (pattern.timing == timing)
+            return Edit::unchanged;
+        pattern.timing = timing;
+        return Edit::changed;
+    });
 }
+
+namespace
+{
+// The change of one percent member of a pattern.
+template <typename Edit>
+Edit setPercent(std::int32_t& member, int percent)
+{
+    if (member == percent)
+        return Edit::unchanged;
+    member = percent;
+    return Edit::changed;
+}
+} // namespace
 
 bool SequencerPatternEngine::setPatternSwingPercent(std::uint64_t patternId, int percent)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || ! isValidSwingPercent(percent))
-        return false;
-
-    if (pattern->swingPercent == percent)
-        return true;
-
-    pattern->swingPercent = percent;
-    bumpRevision();
-    return true;
+    return isValidSwingPercent(percent) && editPattern(patternId, [percent](Pattern& pattern) {
+               return setPercent<Edit>(pattern.swingPercent, percent);
+           });
 }
 
 bool SequencerPatternEngine::setPatternHumanizePercent(std::uint64_t patternId, int percent)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || ! isValidPercentBelowHundred(percent))
-        return false;
-
-    if (pattern->humanizePercent == percent)
-        return true;
-
-    pattern->humanizePercent = percent;
-    bumpRevision();
-    return true;
+    return isValidPercentBelowHundred(percent) && editPattern(patternId, [percent](Pattern& pattern) {
+               return setPercent<Edit>(pattern.humanizePercent, percent);
+           });
 }
 
 bool SequencerPatternEngine::setPatternProbabilityPercent(std::uint64_t patternId, int percent)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || ! isValidPercentBelowHundred(percent))
-        return false;
-
-    if (pattern->probabilityPercent == percent)
-        return true;
-
-    pattern->probabilityPercent = percent;
-    bumpRevision();
-    return true;
+    return isValidPercentBelowHundred(percent) && editPattern(patternId, [percent](Pattern& pattern) {
+               return setPercent<Edit>(pattern.probabilityPercent, percent);
+           });
 }
 
 // Internals ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nolk::sequencer
@@ -18,6 +19,12 @@ namespace nolk::sequencer
 // false, 0 or null with the engine untouched. Each successful change raises the revision by
 // one and tells the one listener, synchronously, after the change is complete. Ids come from
 // three counters and are never reused, also after clear(). Used on one thread at a time.
+//
+// Each pattern is held as an immutable value that others may keep (`sharedPattern`): a change
+// builds the changed pattern anew and puts it in the old one's place, so a kept pattern never
+// changes, and two holders of the same pattern object hold the same content. Pointers and
+// references into a pattern (its phrases, its events) are valid only until the engine's next
+// change of that pattern.
 class SequencerPatternEngine
 {
 public:
@@ -47,6 +54,14 @@ public:
     ContentStamp contentStamp() const noexcept { return { identity.value(), revision }; }
     void clear();
     juce::var saveToVar() const;
+    // The ids the next pattern, phrase and event will take, as the saved state keeps them.
+    struct NextIds
+    {
+        std::uint64_t pattern;
+        std::uint64_t phrase;
+        std::uint64_t event;
+    };
+    NextIds nextIds() const noexcept { return { patternIdCounter, phraseIdCounter, eventIdCounter }; }
     bool loadFromVar(const juce::var& value);
 
     // Patterns
@@ -57,8 +72,11 @@ public:
     bool doublePattern(std::uint64_t patternId);
     bool deletePattern(std::uint64_t patternId);
     bool hasPattern(std::uint64_t patternId) const noexcept;
-    Pattern* findPattern(std::uint64_t patternId) noexcept;
     const Pattern* findPattern(std::uint64_t patternId) const noexcept;
+    // The pattern as a value to keep; null when there is none.
+    std::shared_ptr<const Pattern> sharedPattern(std::uint64_t patternId) const noexcept;
+    // Every pattern in the engine's order.
+    const std::vector<std::shared_ptr<const Pattern>>& sharedPatterns() const noexcept { return patterns; }
     int getPatternCount() const noexcept;
     std::uint64_t getPatternIdAt(int index) const noexcept;
     int getPatternCountForGroup(int groupIndex) const noexcept;
@@ -96,7 +114,6 @@ public:
     bool setEventKey(std::uint64_t patternId, std::uint64_t eventId, int key);
     bool setEventPan(std::uint64_t patternId, std::uint64_t eventId, int panPercent);
     bool setEventSlice(std::uint64_t patternId, std::uint64_t eventId, int sliceNumber);
-    PatternEventRef findEvent(std::uint64_t patternId, std::uint64_t eventId) noexcept;
     ConstPatternEventRef findEvent(std::uint64_t patternId, std::uint64_t eventId) const noexcept;
     bool isValidDefaults(const PadEventDefaults& defaults) const noexcept;
 
@@ -105,6 +122,23 @@ public:
     bool toggleStep(std::uint64_t patternId, int globalPadIndex, int step, const PadEventDefaults& defaults);
 
 private:
+    friend struct SequencerPatternEngineTestAccess;
+
+    // What a change made of the copy it was given.
+    enum class Edit
+    {
+        refused,   // nothing happens, false for the caller
+        unchanged, // accepted, but the pattern is as it was: true, no new revision
+        changed,
+    };
+
+    // Runs `change` on a copy of the pattern and, when it changed it, puts the copy in the
+    // pattern's place and raises the revision. False for a missing pattern or a refusal.
+    template <typename Change>
+    bool editPattern(std::uint64_t patternId, Change&& change);
+    std::shared_ptr<const Pattern>* findSlot(std::uint64_t patternId) noexcept;
+    void addPattern(Pattern pattern);
+
     std::uint64_t nextPatternId() noexcept;
     std::uint64_t nextPhraseId() noexcept;
     std::uint64_t nextEventId() noexcept;
@@ -121,11 +155,11 @@ private:
 
     // Copies the source's phrases into the target with new phrase and event ids.
     void copyPhrasesWithNewIds(const Pattern& source, Pattern& target);
-    // Finds the event and applies a change that cannot fail; one revision step on success.
+    // Finds the event and edits it and its phrase in a copy of its pattern (`editPattern`).
     template <typename Change>
     bool changeEvent(std::uint64_t patternId, std::uint64_t eventId, Change&& change);
 
-    std::vector<Pattern> patterns;
+    std::vector<std::shared_ptr<const Pattern>> patterns;
     std::uint64_t patternIdCounter { 1 };
     std::uint64_t phraseIdCounter { 1 };
     std::uint64_t eventIdCounter { 1 };
@@ -133,5 +167,24 @@ private:
     ContentIdentity identity;
     Listener* listener { nullptr };
 };
+
+template <typename Change>
+bool SequencerPatternEngine::editPattern(std::uint64_t patternId, Change&& change)
+{
+    auto* slot = findSlot(patternId);
+    if (slot == nullptr)
+        return false;
+
+    Pattern edited = **slot;
+    const Edit outcome = change(edited);
+    if (outcome == Edit::refused)
+        return false;
+    if (outcome == Edit::changed)
+    {
+        *slot = std::make_shared<const Pattern>(std::move(edited));
+        bumpRevision();
+    }
+    return true;
+}
 
 } // namespace nolk::sequencer

@@ -4,6 +4,7 @@
 #include "sequencer/realtime/PadAddress.h"
 
 #include <algorithm>
+#include <utility>
 
 // Phrases, events and steps of the pattern engine.
 
@@ -24,27 +25,26 @@ bool SequencerPatternEngine::setPadPhraseProbabilityPercent(std::uint64_t patter
     if (! isValidGlobalPadIndex(globalPadIndex) || ! isInRange(percent, 0, 99))
         return false;
 
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || ! padBelongsToPattern(*pattern, globalPadIndex))
-        return false;
+    return editPattern(patternId, [&](Pattern& pattern) {
+        if (! padBelongsToPattern(pattern, globalPadIndex))
+            return Edit::refused;
 
-    if (auto* phrase = findPadPhrase(*pattern, globalPadIndex))
-    {
-        if (phrase->probabilityPercent == percent)
-            return true;
+        if (auto* phrase = findPadPhrase(pattern, globalPadIndex))
+        {
+            if (phrase->probabilityPercent == percent)
+                return Edit::unchanged;
 
-        phrase->probabilityPercent = percent;
-        removeEmptyPhrases(*pattern);
-        bumpRevision();
-        return true;
-    }
+            phrase->probabilityPercent = percent;
+            removeEmptyPhrases(pattern);
+            return Edit::changed;
+        }
 
-    if (percent == 0)
-        return true;
+        if (percent == 0)
+            return Edit::unchanged;
 
-    findOrCreatePadPhrase(*pattern, globalPadIndex).probabilityPercent = percent;
-    bumpRevision();
-    return true;
+        findOrCreatePadPhrase(pattern, globalPadIndex).probabilityPercent = percent;
+        return Edit::changed;
+    });
 }
 
 bool SequencerPatternEngine::clearPadPhrase(std::uint64_t patternId, int globalPadIndex)
@@ -52,32 +52,24 @@ bool SequencerPatternEngine::clearPadPhrase(std::uint64_t patternId, int globalP
     if (! isValidGlobalPadIndex(globalPadIndex))
         return false;
 
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || ! padBelongsToPattern(*pattern, globalPadIndex))
-        return false;
-
-    const auto removed = std::erase_if(pattern->padPhrases, [globalPadIndex](const PadPhrase& phrase) {
-        return phrase.globalPadIndex == globalPadIndex;
+    return editPattern(patternId, [globalPadIndex](Pattern& pattern) {
+        if (! padBelongsToPattern(pattern, globalPadIndex))
+            return Edit::refused;
+        const auto removed = std::erase_if(pattern.padPhrases, [globalPadIndex](const PadPhrase& phrase) {
+            return phrase.globalPadIndex == globalPadIndex;
+        });
+        return removed == 0 ? Edit::refused : Edit::changed;
     });
-    if (removed == 0)
-        return false;
-
-    bumpRevision();
-    return true;
 }
 
 bool SequencerPatternEngine::clearPattern(std::uint64_t patternId)
 {
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr)
-        return false;
-
-    if (pattern->padPhrases.empty())
-        return true;
-
-    pattern->padPhrases.clear();
-    bumpRevision();
-    return true;
+    return editPattern(patternId, [](Pattern& pattern) {
+        if (pattern.padPhrases.empty())
+            return Edit::unchanged;
+        pattern.padPhrases.clear();
+        return Edit::changed;
+    });
 }
 
 int SequencerPatternEngine::getPadPhraseCount(std::uint64_t patternId) const noexcept
@@ -135,7 +127,7 @@ std::uint64_t SequencerPatternEngine::addEvent(std::uint64_t patternId, int glob
     if (! isValidGlobalPadIndex(globalPadIndex) || ! isValidDefaults(defaults))
         return 0;
 
-    auto* pattern = findPattern(patternId);
+    const auto* pattern = findPattern(patternId);
     if (pattern == nullptr || ! padBelongsToPattern(*pattern, globalPadIndex))
         return 0;
 
@@ -158,123 +150,137 @@ std::uint64_t SequencerPatternEngine::addEvent(std::uint64_t patternId, int glob
     event.panPercent = defaults.panPercent;
     event.sliceNumber = defaults.sliceNumber;
 
-    // Inserting at its sorted place gives the same order as appending and re-sorting, in
-    // linear rather than n log n time on a full phrase.
-    auto& events = findOrCreatePadPhrase(*pattern, globalPadIndex).events;
-    events.insert(std::upper_bound(events.begin(), events.end(), event, eventBefore), event);
-
-    bumpRevision();
+    editPattern(patternId, [&](Pattern& edited) {
+        // Inserting at its sorted place gives the same order as appending and re-sorting, in
+        // linear rather than n log n time on a full phrase.
+        auto& events = findOrCreatePadPhrase(edited, globalPadIndex).events;
+        events.insert(std::upper_bound(events.begin(), events.end(), event, eventBefore), event);
+        return Edit::changed;
+    });
     return event.eventId;
 }
 
-bool SequencerPatternEngine::removeEvent(std::uint64_t patternId, std::uint64_t eventId)
+namespace
 {
-    auto found = findEvent(patternId, eventId);
-    if (! found)
-        return false;
-
-    auto& events = found.phrase->events;
-    events.erase(events.begin() + (found.event - events.data()));
-    removeEmptyPhrases(*found.pattern);
-    bumpRevision();
-    return true;
-}
-
-bool SequencerPatternEngine::moveEvent(std::uint64_t patternId, std::uint64_t eventId, std::int64_t newStartTick)
+// The event's phrase and place in it, or null.
+std::pair<PadPhrase*, PadEvent*> findEventIn(Pattern& pattern, std::uint64_t eventId) noexcept
 {
-    auto found = findEvent(patternId, eventId);
-    if (! found)
-        return false;
-
-    const auto length = patternLengthTicks(*found.pattern);
-    if (newStartTick < 0 || newStartTick >= length)
-        return false;
-
-    found.event->startTick = newStartTick;
-    found.event->lengthTicks = std::min(found.event->lengthTicks, length - newStartTick);
-    sortEvents(*found.phrase);
-    bumpRevision();
-    return true;
+    if (eventId == 0)
+        return {};
+    for (auto& phrase : pattern.padPhrases)
+        for (auto& event : phrase.events)
+            if (event.eventId == eventId)
+                return { &phrase, &event };
+    return {};
 }
-
-bool SequencerPatternEngine::setEventLength(std::uint64_t patternId, std::uint64_t eventId, std::int64_t lengthTicks)
-{
-    auto found = findEvent(patternId, eventId);
-    if (! found || lengthTicks <= 0)
-        return false;
-
-    const auto patternLength = patternLengthTicks(*found.pattern);
-    if (found.event->startTick >= patternLength)
-        return false;
-
-    found.event->lengthTicks = std::min(lengthTicks, patternLength - found.event->startTick);
-    bumpRevision();
-    return true;
-}
+} // namespace
 
 template <typename Change>
 bool SequencerPatternEngine::changeEvent(std::uint64_t patternId, std::uint64_t eventId, Change&& change)
 {
-    auto found = findEvent(patternId, eventId);
-    if (! found)
+    // Looked for first: a missing event costs no copy of the pattern.
+    if (! findEvent(patternId, eventId))
         return false;
 
-    change(*found.event);
-    bumpRevision();
-    return true;
+    return editPattern(patternId, [&](Pattern& pattern) {
+        const auto [phrase, event] = findEventIn(pattern, eventId);
+        return change(pattern, *phrase, *event);
+    });
 }
+
+bool SequencerPatternEngine::removeEvent(std::uint64_t patternId, std::uint64_t eventId)
+{
+    return changeEvent(patternId, eventId, [](Pattern& pattern, PadPhrase& phrase, PadEvent& event) {
+        phrase.events.erase(phrase.events.begin() + (&event - phrase.events.data()));
+        removeEmptyPhrases(pattern);
+        return Edit::changed;
+    });
+}
+
+bool SequencerPatternEngine::moveEvent(std::uint64_t patternId, std::uint64_t eventId, std::int64_t newStartTick)
+{
+    return changeEvent(patternId, eventId, [newStartTick](Pattern& pattern, PadPhrase& phrase, PadEvent& event) {
+        const auto length = patternLengthTicks(pattern);
+        if (newStartTick < 0 || newStartTick >= length)
+            return Edit::refused;
+
+        event.startTick = newStartTick;
+        event.lengthTicks = std::min(event.lengthTicks, length - newStartTick);
+        sortEvents(phrase);
+        return Edit::changed;
+    });
+}
+
+bool SequencerPatternEngine::setEventLength(std::uint64_t patternId, std::uint64_t eventId, std::int64_t lengthTicks)
+{
+    if (lengthTicks <= 0)
+        return false;
+
+    return changeEvent(patternId, eventId, [lengthTicks](Pattern& pattern, PadPhrase&, PadEvent& event) {
+        const auto patternLength = patternLengthTicks(pattern);
+        if (event.startTick >= patternLength)
+            return Edit::refused;
+
+        event.lengthTicks = std::min(lengthTicks, patternLength - event.startTick);
+        return Edit::changed;
+    });
+}
+
+namespace
+{
+// A change of one member of an event that cannot fail; it counts as a change even when the
+// event already had the value, as it always has.
+template <typename Edit, typename Member, typename Value>
+auto setEventMember(Member PadEvent::*member, Value value)
+{
+    return [member, value](Pattern&, PadPhrase&, PadEvent& event) {
+        event.*member = static_cast<Member>(value);
+        return Edit::changed;
+    };
+}
+} // namespace
 
 bool SequencerPatternEngine::setEventVelocity(std::uint64_t patternId, std::uint64_t eventId, int velocity)
 {
     return isInRange(velocity, 1, 127)
-        && changeEvent(patternId, eventId, [velocity](PadEvent& event) { event.velocity = static_cast<std::uint8_t>(velocity); });
+        && changeEvent(patternId, eventId, setEventMember<Edit>(&PadEvent::velocity, velocity));
 }
 
 bool SequencerPatternEngine::setEventNudge(std::uint64_t patternId, std::uint64_t eventId, int nudgePercent)
 {
     return isInRange(nudgePercent, -30, 30)
-        && changeEvent(patternId, eventId,
-                       [nudgePercent](PadEvent& event) { event.nudgePercent = static_cast<std::int8_t>(nudgePercent); });
+        && changeEvent(patternId, eventId, setEventMember<Edit>(&PadEvent::nudgePercent, nudgePercent));
 }
 
 bool SequencerPatternEngine::setEventKey(std::uint64_t patternId, std::uint64_t eventId, int key)
 {
-    return isInRange(key, 0, 127)
-        && changeEvent(patternId, eventId, [key](PadEvent& event) { event.key = static_cast<std::uint8_t>(key); });
+    return isInRange(key, 0, 127) && changeEvent(patternId, eventId, setEventMember<Edit>(&PadEvent::key, key));
 }
 
 bool SequencerPatternEngine::setEventPan(std::uint64_t patternId, std::uint64_t eventId, int panPercent)
 {
     return isInRange(panPercent, -100, 100)
-        && changeEvent(patternId, eventId,
-                       [panPercent](PadEvent& event) { event.panPercent = static_cast<std::int8_t>(panPercent); });
+        && changeEvent(patternId, eventId, setEventMember<Edit>(&PadEvent::panPercent, panPercent));
 }
 
 bool SequencerPatternEngine::setEventSlice(std::uint64_t patternId, std::uint64_t eventId, int sliceNumber)
 {
     return isInRange(sliceNumber, 0, 64)
-        && changeEvent(patternId, eventId,
-                       [sliceNumber](PadEvent& event) { event.sliceNumber = static_cast<std::uint8_t>(sliceNumber); });
-}
-
-PatternEventRef SequencerPatternEngine::findEvent(std::uint64_t patternId, std::uint64_t eventId) noexcept
-{
-    auto* pattern = findPattern(patternId);
-    if (pattern == nullptr || eventId == 0)
-        return {};
-
-    for (auto& phrase : pattern->padPhrases)
-        for (auto& event : phrase.events)
-            if (event.eventId == eventId)
-                return { pattern, &phrase, &event };
-
-    return {};
+        && changeEvent(patternId, eventId, setEventMember<Edit>(&PadEvent::sliceNumber, sliceNumber));
 }
 
 ConstPatternEventRef SequencerPatternEngine::findEvent(std::uint64_t patternId, std::uint64_t eventId) const noexcept
 {
-    const auto found = const_cast<SequencerPatternEngine*>(this)->findEvent(patternId, eventId);
-    return { found.pattern, found.phrase, found.event };
+    const auto* pattern = findPattern(patternId);
+    if (pattern == nullptr || eventId == 0)
+        return {};
+
+    for (const auto& phrase : pattern->padPhrases)
+        for (const auto& event : phrase.events)
+            if (event.eventId == eventId)
+                return { pattern, &phrase, &event };
+
+    return {};
 }
 
 // Steps -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "sequencer/InclusiveRange.h"
 #include "sequencer/PadEventJson.h"
+#include "sequencer/PatternStateJson.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/PadAddress.h"
 #include "sequencer/realtime/TimeSignature.h"
@@ -41,59 +42,6 @@ const juce::Identifier events { "events" };
 const juce::Identifier startTick { "startTick" };
 const juce::Identifier lengthTicks { "lengthTicks" };
 } // namespace patternKey
-
-// Writing -----------------------------------------------------------------------------------
-
-juce::var eventToVar(const PadEvent& event, std::int64_t keptLength)
-{
-    auto* object = new juce::DynamicObject();
-    writePadEventFields(*object, event, keptLength);
-    return juce::var(object);
-}
-
-// The phrase, or void when nothing of it would survive a load.
-juce::var phraseToVar(const PadPhrase& phrase, std::int64_t patternLength)
-{
-    juce::Array<juce::var> events;
-    events.ensureStorageAllocated(static_cast<int>(phrase.events.size()));
-    for (const auto& event : phrase.events)
-        if (event.startTick >= 0 && event.startTick < patternLength && event.lengthTicks > 0)
-            events.add(eventToVar(event, std::min(event.lengthTicks, patternLength - event.startTick)));
-
-    if (events.isEmpty() && phrase.probabilityPercent == 0)
-        return {};
-
-    auto* object = new juce::DynamicObject();
-    object->setProperty(patternKey::phraseId, jsonIdValue(phrase.phraseId));
-    object->setProperty(patternKey::globalPadIndex, static_cast<int>(phrase.globalPadIndex));
-    object->setProperty(patternKey::probabilityPercent, phrase.probabilityPercent);
-    object->setProperty(patternKey::events, std::move(events));
-    return juce::var(object);
-}
-
-juce::var patternToVar(const Pattern& pattern)
-{
-    const auto metrics = patternMetrics(pattern);
-
-    juce::Array<juce::var> phrases;
-    for (const auto& phrase : pattern.padPhrases)
-        if (auto phraseVar = phraseToVar(phrase, metrics.lengthTicks); isJsonObject(phraseVar))
-            phrases.add(std::move(phraseVar));
-
-    auto* object = new juce::DynamicObject();
-    object->setProperty(patternKey::patternId, jsonIdValue(pattern.patternId));
-    object->setProperty(patternKey::groupIndex, static_cast<int>(pattern.groupIndex));
-    object->setProperty(patternKey::name, pattern.name);
-    object->setProperty(patternKey::bars, pattern.bars);
-    object->setProperty(patternKey::signatureNumerator, pattern.signatureNumerator);
-    object->setProperty(patternKey::signatureDenominator, pattern.signatureDenominator);
-    object->setProperty(patternKey::timing, static_cast<int>(pattern.timing));
-    object->setProperty(patternKey::swingPercent, pattern.swingPercent);
-    object->setProperty(patternKey::humanizePercent, pattern.humanizePercent);
-    object->setProperty(patternKey::probabilityPercent, pattern.probabilityPercent);
-    object->setProperty(patternKey::padPhrases, std::move(phrases));
-    return juce::var(object);
-}
 
 // Reading -----------------------------------------------------------------------------------
 
@@ -222,22 +170,98 @@ juce::var SequencerPatternEngine::saveToVar() const
     juce::Array<juce::var> patternArray;
     patternArray.ensureStorageAllocated(static_cast<int>(patterns.size()));
     for (const auto& pattern : patterns)
-        patternArray.add(patternToVar(pattern));
+        patternArray.add(patternstate::patternVar(*pattern));
+    return patternstate::engineVar(*this, std::move(patternArray));
+}
 
+// Writing -----------------------------------------------------------------------------------
+
+namespace patternstate
+{
+
+bool isWritten(const PadEvent& event, std::int64_t patternLength) noexcept
+{
+    return event.startTick >= 0 && event.startTick < patternLength && event.lengthTicks > 0;
+}
+
+juce::var eventVar(const PadEvent& event, std::int64_t patternLength)
+{
     auto* object = new juce::DynamicObject();
-    object->setProperty(patternKey::patterns, std::move(patternArray));
-    object->setProperty(patternKey::nextPatternId, jsonIdValue(patternIdCounter));
-    object->setProperty(patternKey::nextPhraseId, jsonIdValue(phraseIdCounter));
-    object->setProperty(patternKey::nextEventId, jsonIdValue(eventIdCounter));
+    writePadEventFields(*object, event, std::min(event.lengthTicks, patternLength - event.startTick));
     return juce::var(object);
 }
+
+bool isWritten(const PadPhrase& phrase, std::int64_t patternLength) noexcept
+{
+    return phrase.probabilityPercent != 0
+           || std::any_of(phrase.events.begin(), phrase.events.end(),
+                          [patternLength](const PadEvent& event) { return isWritten(event, patternLength); });
+}
+
+juce::var phraseVar(const PadPhrase& phrase, juce::Array<juce::var> events)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(patternKey::phraseId, jsonIdValue(phrase.phraseId));
+    object->setProperty(patternKey::globalPadIndex, static_cast<int>(phrase.globalPadIndex));
+    object->setProperty(patternKey::probabilityPercent, phrase.probabilityPercent);
+    object->setProperty(patternKey::events, std::move(events));
+    return juce::var(object);
+}
+
+juce::var patternVar(const Pattern& pattern, juce::Array<juce::var> phrases)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(patternKey::patternId, jsonIdValue(pattern.patternId));
+    object->setProperty(patternKey::groupIndex, static_cast<int>(pattern.groupIndex));
+    object->setProperty(patternKey::name, pattern.name);
+    object->setProperty(patternKey::bars, pattern.bars);
+    object->setProperty(patternKey::signatureNumerator, pattern.signatureNumerator);
+    object->setProperty(patternKey::signatureDenominator, pattern.signatureDenominator);
+    object->setProperty(patternKey::timing, static_cast<int>(pattern.timing));
+    object->setProperty(patternKey::swingPercent, pattern.swingPercent);
+    object->setProperty(patternKey::humanizePercent, pattern.humanizePercent);
+    object->setProperty(patternKey::probabilityPercent, pattern.probabilityPercent);
+    object->setProperty(patternKey::padPhrases, std::move(phrases));
+    return juce::var(object);
+}
+
+juce::var engineVar(const SequencerPatternEngine& engine, juce::Array<juce::var> patterns)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(patternKey::patterns, std::move(patterns));
+    const auto next = engine.nextIds();
+    object->setProperty(patternKey::nextPatternId, jsonIdValue(next.pattern));
+    object->setProperty(patternKey::nextPhraseId, jsonIdValue(next.phrase));
+    object->setProperty(patternKey::nextEventId, jsonIdValue(next.event));
+    return juce::var(object);
+}
+
+juce::var patternVar(const Pattern& pattern)
+{
+    const auto length = patternMetrics(pattern).lengthTicks;
+    juce::Array<juce::var> phrases;
+    for (const auto& phrase : pattern.padPhrases)
+    {
+        if (! isWritten(phrase, length))
+            continue;
+        juce::Array<juce::var> events;
+        events.ensureStorageAllocated(static_cast<int>(phrase.events.size()));
+        for (const auto& event : phrase.events)
+            if (isWritten(event, length))
+                events.add(eventVar(event, length));
+        phrases.add(phraseVar(phrase, std::move(events)));
+    }
+    return patternVar(pattern, std::move(phrases));
+}
+
+} // namespace patternstate
 
 bool SequencerPatternEngine::loadFromVar(const juce::var& value)
 {
     if (! isJsonObject(value))
         return false;
 
-    std::vector<Pattern> loaded;
+    std::vector<std::shared_ptr<const Pattern>> loaded;
     HighestLoadedIds highest;
 
     if (const auto* patternElements = jsonArrayMember(value, patternKey::patterns))
@@ -262,7 +286,7 @@ bool SequencerPatternEngine::loadFromVar(const juce::var& value)
 
             pattern->groupIndex = static_cast<std::uint8_t>(group.value_or(0));
             highest.pattern = std::max(highest.pattern, pattern->patternId);
-            loaded.push_back(std::move(*pattern));
+            loaded.push_back(std::make_shared<const Pattern>(std::move(*pattern)));
         }
     }
 

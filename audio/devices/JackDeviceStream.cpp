@@ -11,10 +11,20 @@ namespace nolk::audio
 
 namespace
 {
-// A block lasts a period, a stop a few milliseconds; one that never ends had its thread
-// cancelled by the library.
-constexpr auto blockEndLimit = std::chrono::seconds(1);
-constexpr auto otherStopLimit = std::chrono::seconds(2);
+// Until `done`: a block lasts a period and a stop a few milliseconds, so mostly a few yields; a
+// block of a starved thread may take seconds, waited for in short sleeps. The library's threads
+// run our calls with cancellation held off, so every one of them ends.
+template <typename Done>
+void waitUntil(Done&& done) noexcept
+{
+    for (int spins = 0; !done(); ++spins)
+    {
+        if (spins < 1000)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
 } // namespace
 
 JackDeviceStream::JackDeviceStream(std::vector<juce::String> inputPeers, std::vector<juce::String> outputPeers)
@@ -40,21 +50,18 @@ void JackDeviceStream::exchangeCallback(juce::AudioIODeviceCallback* next)
 // A block that began before the exchange may still call the old callback; one that begins after
 // it reads the new one. The block marks itself before it reads, the exchange comes before this
 // read of the mark, so one of the two sees the other.
+// The callback is told it stopped, and may be freed, only after that block: however long it takes.
 void JackDeviceStream::waitUntilNoBlockUsesTheOldCallback() const noexcept
 {
     const auto serial = blockSerial.load();
     if (serial % 2 == 0)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + blockEndLimit;
-    while (blockSerial.load() == serial && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    waitUntil([&] { return blockSerial.load() != serial; });
 }
 
 void JackDeviceStream::waitUntilNoOtherStopRuns() const noexcept
 {
-    const auto deadline = std::chrono::steady_clock::now() + otherStopLimit;
-    while (stopsRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    waitUntil([&] { return stopsRunning.load() == 0; });
 }
 
 // On the library's notice thread: the callback stops here, counted, so that the message thread

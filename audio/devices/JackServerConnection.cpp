@@ -105,9 +105,10 @@ constexpr double openRetryMs = 250.0;
 // that has not after this long is stuck, and its client is left open rather than risk the
 // library's lock (see JackLibraryThreads).
 constexpr auto noticeThreadEndLimit = std::chrono::seconds(2);
-// A call into the stream lasts a block or a stop; one that never returns had its thread
-// cancelled by the library.
-constexpr auto streamCallLimit = std::chrono::seconds(2);
+// How long a detach waits for the calls into the stream to end before the worker goes on: a
+// call lasts a block or a stop, and every one ends (the library's threads run them with
+// cancellation held off), but one of a starved thread may take seconds.
+constexpr auto streamCallWait = std::chrono::seconds(2);
 
 std::atomic<int> readyConnections { 0 };
 std::atomic<int> activationCount { 0 };
@@ -343,9 +344,18 @@ void JackServerConnection::closeClient()
     const bool serverDied = current.load() == State::lost || noticeThreadEnded();
     if (serverDied && thread != JackLibraryThreads::none)
     {
-        const auto deadline = std::chrono::steady_clock::now() + noticeThreadEndLimit;
-        while (!JackLibraryThreads::hasEnded(thread) && std::chrono::steady_clock::now() < deadline)
+        // While the notice thread runs our own code (the stream's stop, which waits for a long
+        // block) it is not stuck: the limit counts from the end of that call.
+        auto deadline = std::chrono::steady_clock::now() + noticeThreadEndLimit;
+        while (!JackLibraryThreads::hasEnded(thread))
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (noticesRunning.load() > 0)
+                deadline = now + noticeThreadEndLimit;
+            else if (now >= deadline)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (!JackLibraryThreads::hasEnded(thread))
         {
             // Left open by design: closing it could leave the library locked for good, and the
@@ -377,17 +387,22 @@ void JackServerConnection::attach(std::shared_ptr<Stream> next)
     stream.store(attached.get());
 }
 
+// A call that began before the stream was taken away may still run in it: the stream is kept
+// until a look finds no call running at all (every later call reads the new stream), by this
+// detach or a later one, or else until the connection goes, which its client no longer calls.
 void JackServerConnection::detach()
 {
     stream.store(nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + streamCallLimit;
+    if (attached != nullptr)
+        detachedStreams.push_back(std::move(attached));
+    const auto deadline = std::chrono::steady_clock::now() + streamCallWait;
     while (callsIntoStream.load() > 0)
     {
         if (std::chrono::steady_clock::now() >= deadline)
-            return; // still in use: it stays alive with the connection
-        std::this_thread::yield();
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    attached.reset();
+    detachedStreams.clear();
 }
 
 bool JackServerConnection::activate()
@@ -555,11 +570,13 @@ void JackServerConnection::shutdownCallback(jack_status_t, const char*, void* se
 {
     auto* connection = static_cast<JackServerConnection*>(self);
     platform::withThreadCancellationHeldOff([connection] {
+        connection->noticesRunning.fetch_add(1);
         for (auto seen = connection->current.load();
              seen == State::opening || seen == State::ready || seen == State::stalled;)
             if (connection->current.compare_exchange_weak(seen, State::lost))
                 break;
         connection->intoStream([](Stream& into) { into.serverLost(); });
+        connection->noticesRunning.fetch_sub(1);
     });
 }
 

@@ -117,7 +117,8 @@ public:
     void post(std::function<void(JackServerConnection&)> job);
 
     // --- On the worker (inside a job) ----------------------------------------------------------
-    // The stream that gets the blocks and notices; detaching waits until none runs in it.
+    // The stream that gets the blocks and notices. A detached stream is freed only once no call
+    // runs in it; the worker waits a moment for that, and past it goes on, keeping the stream.
     void attach(std::shared_ptr<Stream> stream);
     void detach();
     bool activate();
@@ -174,8 +175,12 @@ private:
     std::vector<std::uintptr_t> deletedWordsSeen;
 
     std::shared_ptr<Stream> attached;
+    // Detached while a call may still have run in them (worker).
+    std::vector<std::shared_ptr<Stream>> detachedStreams;
     std::atomic<Stream*> stream { nullptr };
     std::atomic<int> callsIntoStream { 0 };
+    // Shutdown notices running our code on the library's notice thread.
+    std::atomic<int> noticesRunning { 0 };
 };
 
 } // namespace nolk::audio

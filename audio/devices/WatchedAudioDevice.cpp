@@ -47,6 +47,12 @@ void WatchedAudioDevice::close()
         device->close();
         return;
     }
+    // The wrapped device calls back into this object, which may be gone before the slow close
+    // ends: its callback is taken away here first. Stopping waits only for a block still running
+    // (the framework's ALSA device writes outside its callback's lock), and tells the callback it
+    // stopped, here and once.
+    device->stop();
+    counting.target.store(nullptr);
     closedApart = true;
     std::thread([closing = inner] { closing->close(); }).detach();
 }

@@ -48,8 +48,9 @@ public:
     int getDefaultBufferSize() override;
     juce::String open(const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double sampleRate,
                       int bufferSizeSamples) override;
-    // A stalled device is closed apart, on a thread of its own: the framework's ALSA device waits
-    // up to two seconds for a write that cannot end once its server went.
+    // A stalled device is stopped here and then closed apart, on a thread of its own that holds
+    // only the wrapped device: the framework's ALSA device waits up to two seconds for a write
+    // that cannot end once its server went.
     void close() override;
     bool isOpen() override;
     void start(juce::AudioIODeviceCallback* callback) override;

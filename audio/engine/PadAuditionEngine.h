@@ -242,8 +242,16 @@ public:
     int getSequencerSignatureNumerator() const;
     int getSequencerSignatureDenominator() const;
     bool isSequencerTransportPlaying() const;
+    // The playhead, within the song loop while the song plays with the loop in effect (where the
+    // song is heard: what is drawn, saved and played from again); a pattern or a sequence counts
+    // on in the transport's ticks.
     std::int64_t getSequencerPlayheadTick() const;
     double getSequencerPlayheadTickExactForAudio() const;
+    // Where the listener is in what plays: within the pattern or the sequence too.
+    std::int64_t getSequencerHeardPlayheadTick() const;
+    // The transport's own tick, which keeps counting while a source repeats; the suppression of
+    // just-recorded hits counts in it.
+    std::int64_t getSequencerTransportTick() const;
     sequencer::TransportUiSnapshot getSequencerTransportUiSnapshot() const;
     bool isSequencerCountInActive() const;
     std::int64_t getSequencerCountInRemainingTicks() const;
@@ -453,7 +461,8 @@ private:
     TransportTiming transportTiming;
     AudioRenderGate renderGate;
     AudioEngineHealth health;
-    SequencerChangeEffects sequencerEffects { commandSender, timelineClips, sequencerPlayback };
+    SequencerChangeEffects sequencerEffects { commandSender, timelineClips, sequencerPlayback, transportTiming,
+                                             renderAhead };
     SequencerPlayback sequencerPlayback { sequencerEffects, transportTiming };
     MixerGraph mixerGraph;
     InstrumentPlayback instruments; // large fixed tables: the engine lives on the heap

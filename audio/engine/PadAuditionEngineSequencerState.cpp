@@ -19,6 +19,7 @@ void stopPlaybackForStateChange(RenderAheadWorker& renderAhead, MetronomeAndCoun
     renderAhead.requestFlush();
     metronome.cancelCountIn();
     playback.clearSuppressions();
+    playback.transportStopping();
     timing.transport().stop();
     playback.clearPattern();
     playback.clearSequence();
@@ -30,21 +31,22 @@ void stopPlaybackForStateChange(RenderAheadWorker& renderAhead, MetronomeAndCoun
 
 namespace
 {
-SequencerStateDocument::Transport transportOf(const TransportTiming& timing)
+// The playhead is stored where it is heard, so that a looping song loads inside its loop.
+SequencerStateDocument::Transport transportOf(const TransportTiming& timing, std::int64_t playheadTick)
 {
     return { timing.transport().getTempoBpm(), timing.signatureNumerator(), timing.signatureDenominator(),
-             timing.transport().getPlayheadTick() };
+             playheadTick };
 }
 } // namespace
 
 juce::var PadAuditionEngine::saveSequencerState() const
 {
-    return SequencerStateDocument::write(sequencerPlayback, transportOf(transportTiming));
+    return SequencerStateDocument::write(sequencerPlayback, transportOf(transportTiming, getSequencerPlayheadTick()));
 }
 
 domain::SharedText PadAuditionEngine::saveSequencerStateText(SequencerStateTextWriter& writer) const
 {
-    return writer.write(sequencerPlayback, transportOf(transportTiming));
+    return writer.write(sequencerPlayback, transportOf(transportTiming, getSequencerPlayheadTick()));
 }
 
 std::string PadAuditionEngine::saveSequencerStateJson() const

@@ -4,6 +4,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nolk::audio
 {
@@ -11,9 +12,10 @@ namespace nolk::audio
 void PadAuditionEngine::playSequencerTransport()
 {
     requestRenderAheadFlush();
-    refreshSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
+    refreshSequencerSongLoopPlaybackBypassForTick(getSequencerPlayheadTick());
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
+    sequencerPlayback.transportStarting();
     transportTiming.transport().play();
 }
 
@@ -24,6 +26,7 @@ void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
+    sequencerPlayback.transportStarting();
     transportTiming.transport().playFromTick(from);
 }
 
@@ -34,6 +37,8 @@ void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     transportTiming.transport().seekToTick(from);
     sequencerPlayback.clearSuppressions();
+    // The count-in starts the transport from the audio thread.
+    sequencerPlayback.transportStarting();
     metronome.requestCountIn(from);
 }
 
@@ -42,6 +47,7 @@ void PadAuditionEngine::pauseSequencerTransport()
     requestRenderAheadFlush();
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
+    sequencerPlayback.transportStopping();
     transportTiming.transport().pause();
 }
 
@@ -50,6 +56,7 @@ void PadAuditionEngine::stopSequencerTransport()
     requestRenderAheadFlush();
     metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
+    sequencerPlayback.transportStopping();
     transportTiming.transport().stop();
 }
 
@@ -104,12 +111,22 @@ bool PadAuditionEngine::isSequencerTransportPlaying() const
 
 std::int64_t PadAuditionEngine::getSequencerPlayheadTick() const
 {
-    return transportTiming.transport().getPlayheadTick();
+    return static_cast<std::int64_t>(std::floor(sequencerPlayback.playheadTick()));
 }
 
 double PadAuditionEngine::getSequencerPlayheadTickExactForAudio() const
 {
-    return transportTiming.transport().getPlayheadTickExactForAudio();
+    return sequencerPlayback.playheadTick();
+}
+
+std::int64_t PadAuditionEngine::getSequencerHeardPlayheadTick() const
+{
+    return static_cast<std::int64_t>(std::floor(sequencerPlayback.heardPlayheadTick()));
+}
+
+std::int64_t PadAuditionEngine::getSequencerTransportTick() const
+{
+    return transportTiming.transport().getPlayheadTick();
 }
 
 sequencer::TransportUiSnapshot PadAuditionEngine::getSequencerTransportUiSnapshot() const

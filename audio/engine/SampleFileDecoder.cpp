@@ -49,7 +49,15 @@ DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t max
         buffer->clear(static_cast<int>(decoded), blockFrames);
         if (! reader->read(buffer.get(), static_cast<int>(decoded), blockFrames, decoded, true, true))
         {
-            decoded = framesDecodedBeforeFailedRead(*reader, decoded, decoded + blockFrames);
+            // A failed read leaves its frames as the decoder gave them (integers for integer
+            // files): what decodes of the block is read again, within the lowered length.
+            const auto blockStart = decoded;
+            decoded = framesDecodedBeforeFailedRead(*reader, blockStart, blockStart + blockFrames);
+            buffer->clear(static_cast<int>(blockStart), blockFrames);
+            if (decoded > blockStart
+                && ! reader->read(buffer.get(), static_cast<int>(blockStart), static_cast<int>(decoded - blockStart),
+                                  blockStart, true, true))
+                decoded = blockStart;
             juce::Logger::writeToLog("Nolk Studio sample decode: the file stops decoding after "
                                      + juce::String(decoded) + " of " + juce::String(frames)
                                      + " frames; the rest is left out name=" + file.getFileName());

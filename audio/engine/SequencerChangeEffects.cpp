@@ -1,7 +1,9 @@
 #include "audio/engine/SequencerChangeEffects.h"
 
 #include "audio/engine/AudioCommandSender.h"
+#include "audio/engine/RenderAheadWorker.h"
 #include "audio/engine/TimelineClipPlayback.h"
+#include "audio/engine/TransportTiming.h"
 
 namespace nolk::audio
 {
@@ -16,6 +18,12 @@ void SequencerChangeEffects::postSequencerVoiceRelease()
 void SequencerChangeEffects::songLoopChanged()
 {
     clips.publishLoop([this] { return playback.clipLoopRange(); });
+}
+
+void SequencerChangeEffects::moveTransportTo(std::int64_t tick)
+{
+    renderAhead.requestFlush();
+    timing.transport().seekToTick(tick);
 }
 
 } // namespace nolk::audio

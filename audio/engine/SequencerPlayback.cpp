@@ -12,6 +12,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace nolk::audio
@@ -224,7 +225,7 @@ void SequencerPlayback::playSong(bool usesArrangement)
         playbackSourceKind = SequencerPlaybackSourceKind::song;
     }
     timelineAudioPlaybackEnabled.store(true, std::memory_order_relaxed);
-    updateLoopBypassForTick(timing.transport().getPlayheadTick());
+    updateLoopBypassForTick(static_cast<std::int64_t>(playheadTick()));
     effects.songLoopChanged();
     publishActiveSnapshot();
 }
@@ -345,11 +346,14 @@ void SequencerPlayback::setLoopEnabled(bool enabled)
 {
     if (enabled == songLoopEnabled)
         return;
+    const double transportTick = timing.transport().getPlayheadTickExactForAudio();
+    const double heardBefore = songTick(transportTick);
     songLoopEnabled = enabled;
-    updateLoopBypassForTick(timing.transport().getPlayheadTick());
+    updateLoopBypassForTick(static_cast<std::int64_t>(heardBefore));
     effects.songLoopChanged();
     if (playbackSourceKind == SequencerPlaybackSourceKind::song)
         publishActiveSnapshot();
+    keepHeardPosition(transportTick, heardBefore);
 }
 
 void SequencerPlayback::setLoopRange(std::int64_t startTick, std::int64_t lengthTicks)
@@ -358,13 +362,16 @@ void SequencerPlayback::setLoopRange(std::int64_t startTick, std::int64_t length
     const auto length = std::max(lengthTicks, minimumSongLoopLengthTicks);
     if (songLoopRangeCustom && start == songLoopStartTick && length == songLoopLengthTicks)
         return;
+    const double transportTick = timing.transport().getPlayheadTickExactForAudio();
+    const double heardBefore = songTick(transportTick);
     songLoopRangeCustom = true;
     songLoopStartTick = start;
     songLoopLengthTicks = length;
-    updateLoopBypassForTick(timing.transport().getPlayheadTick());
+    updateLoopBypassForTick(static_cast<std::int64_t>(heardBefore));
     effects.songLoopChanged();
     if (playbackSourceKind == SequencerPlaybackSourceKind::song)
         publishActiveSnapshot();
+    keepHeardPosition(transportTick, heardBefore);
 }
 
 // Pattern deletion -------------------------------------------------------------------------
@@ -517,20 +524,154 @@ TimelineAudioLoopRange SequencerPlayback::clipLoopRange() const
     return loop;
 }
 
+// The playhead as the listener hears it ----------------------------------------------------
+
+double SequencerPlayback::heardTick(double transportTick) const
+{
+    if (! std::isfinite(transportTick) || transportTick <= 0.0)
+        return 0.0;
+    double start = 0.0;
+    double length = 0.0;
+    switch (playbackSourceKind)
+    {
+        case SequencerPlaybackSourceKind::pattern:
+            length = static_cast<double>(patternEngine.getPatternLengthTicks(playbackPatternId));
+            break;
+        case SequencerPlaybackSourceKind::sequence:
+            length = static_cast<double>(sequenceEngine.getSequenceLengthTicks(patternEngine, playbackSequenceNumber));
+            break;
+        case SequencerPlaybackSourceKind::song:
+        {
+            // Listened-to clips play once, straight on.
+            const bool listensToClips = listenFilterActive && (listenPadClipCount > 0 || listenMidiClipId != 0);
+            if (listensToClips || ! loopInEffect())
+                return transportTick;
+            const auto range = effectiveLoopRange();
+            start = static_cast<double>(range.startTick);
+            length = static_cast<double>(range.lengthTicks);
+            break;
+        }
+        case SequencerPlaybackSourceKind::none:
+        default:
+            return transportTick;
+    }
+    // Each pass after the first plays the stretch from the loop start again: material before
+    // the loop start plays in the first pass only.
+    if (! (length > 0.0) || transportTick < start + length)
+        return transportTick;
+    return start + std::fmod(transportTick - start, length);
+}
+
+double SequencerPlayback::songTick(double transportTick) const
+{
+    return playbackSourceKind == SequencerPlaybackSourceKind::song ? heardTick(transportTick) : transportTick;
+}
+
+double SequencerPlayback::heardPlayheadTick() const
+{
+    return heardTick(timing.transport().getPlayheadTickExactForAudio());
+}
+
+double SequencerPlayback::playheadTick() const
+{
+    return songTick(timing.transport().getPlayheadTickExactForAudio());
+}
+
+// Taken from the same published tick before and after, so that a block the audio thread ran
+// meanwhile is not mistaken for a move.
+void SequencerPlayback::keepHeardPosition(double transportTick, double heardBefore)
+{
+    if (songTick(transportTick) != heardBefore)
+        effects.moveTransportTo(static_cast<std::int64_t>(heardBefore));
+}
+
 // The snapshot the scheduler plays --------------------------------------------------------
 
 void SequencerPlayback::sequencerPatternEngineChanged()
 {
+    bool gone = false;
+    if (! snapshotPatternsChanged(gone))
+        return;
+    if (! gone && ! startRequested && ! timing.transport().isPlaying())
+    {
+        snapshotPending = true;
+        return;
+    }
     publishActiveSnapshot();
+}
+
+void SequencerPlayback::transportStarting()
+{
+    publishPendingSnapshot();
+    startRequested = true;
+}
+
+void SequencerPlayback::publishPendingSnapshot()
+{
+    if (snapshotPending)
+        publishActiveSnapshot();
+}
+
+void SequencerPlayback::noteSnapshotPatterns()
+{
+    snapshotPatterns.clear();
+    snapshotPatternsKnown = true;
+    std::vector<std::uint64_t> ids;
+    switch (playbackSourceKind)
+    {
+        case SequencerPlaybackSourceKind::pattern: ids.push_back(playbackPatternId); break;
+        case SequencerPlaybackSourceKind::sequence:
+            if (const auto* sequence = sequenceEngine.findSequence(playbackSequenceNumber))
+                for (const auto& slot : sequence->patternSlots)
+                    ids.push_back(slot.patternId);
+            break;
+        case SequencerPlaybackSourceKind::song:
+            // Every pattern the song or the arrangement names, whatever part of it plays.
+            for (int index = 0; index < arrangementEngine.getPadClipCount(); ++index)
+                if (const auto* clip = arrangementEngine.getPadClipAt(index))
+                    ids.push_back(clip->sourcePatternId);
+            for (int index = 0; index < arrangementEngine.getSequenceBlockCount(); ++index)
+                if (const auto* block = arrangementEngine.getSequenceBlockAt(index))
+                    ids.push_back(block->sourcePatternId);
+            break;
+        case SequencerPlaybackSourceKind::none:
+        default: break;
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const auto id : ids)
+        if (id != 0)
+            snapshotPatterns.emplace_back(id, patternEngine.sharedPattern(id));
+}
+
+bool SequencerPlayback::snapshotPatternsChanged(bool& gone) const
+{
+    gone = false;
+    if (! snapshotPatternsKnown)
+        return true;
+    bool changed = false;
+    for (const auto& [id, pattern] : snapshotPatterns)
+    {
+        const auto now = patternEngine.sharedPattern(id);
+        if (now != pattern)
+        {
+            changed = true;
+            gone = gone || (pattern != nullptr && now == nullptr);
+        }
+    }
+    return changed;
 }
 
 void SequencerPlayback::publishActiveSnapshot()
 {
+    snapshotPending = false;
+    snapshotPatternsKnown = false;
     if (snapshotScratch == nullptr || ! buildActiveSnapshot(*snapshotScratch))
     {
         playbackScheduler.clearPublishedPattern();
         return;
     }
+    noteSnapshotPatterns();
     if (playbackSourceKind == SequencerPlaybackSourceKind::song)
         addMidiInstrumentLatencies(*snapshotScratch);
     playbackScheduler.publishPatternSnapshot(*snapshotScratch);

@@ -56,6 +56,9 @@ public:
         virtual void postSequencerVoiceRelease() = 0;
         // The song loop in effect changed: the timeline's clips take it.
         virtual void songLoopChanged() = 0;
+        // The transport goes on from this tick, where the listener was: the loop it had gone
+        // round stopped being in effect.
+        virtual void moveTransportTo(std::int64_t tick) = 0;
     };
 
     struct SongLoopRange
@@ -150,6 +153,18 @@ public:
     // and the song's end, which playback does not use.
     TimelineAudioLoopRange clipLoopRange() const;
 
+    // The playhead as the listener hears it -----------------------------------------------
+    // The transport's tick keeps counting while a source repeats; the position it plays is that
+    // tick within the pattern or the sequence, and within the song loop while the loop is in
+    // effect (what the scheduler and the timeline's clips make of it). Anything else plays at
+    // the tick itself.
+    double heardTick(double transportTick) const;
+    // The same for the song alone: a pattern or a sequence counts on in the transport's ticks.
+    double songTick(double transportTick) const;
+    // The transport's last published position, as heard and as the song has it.
+    double heardPlayheadTick() const;
+    double playheadTick() const;
+
     // Edits the playback follows --------------------------------------------------------
     bool deletePattern(std::uint64_t id);
     sequencer::SongLayoutAnalysis analyseSongLayout() const;
@@ -187,6 +202,17 @@ public:
 
     // The snapshot the scheduler plays -----------------------------------------------------
     void publishActiveSnapshot();
+    // A pattern edit changes what plays only when the source plays the edited pattern; while
+    // the transport stands, its snapshot is built when the transport is asked to start, so
+    // that edits of a stopped song cost what they change. A source whose pattern is gone is
+    // given up at once, as before.
+    // Before a play or count-in request: a snapshot that waits is built and published now,
+    // and edits are built at once until the transport is asked to stop or pause.
+    void transportStarting();
+    void transportStopping() noexcept { startRequested = false; }
+    // A snapshot that waits, built and published now.
+    void publishPendingSnapshot();
+    bool isSnapshotPending() const noexcept { return snapshotPending; }
     // The snapshot last built for the scheduler.
     const sequencer::PatternPlaybackSnapshot& lastBuiltSnapshot() const noexcept { return *snapshotScratch; }
 
@@ -224,12 +250,20 @@ public:
 
 private:
     void sequencerPatternEngineChanged() override;
+    // The patterns the published snapshot was built from, as they were then.
+    void noteSnapshotPatterns();
+    // Whether the patterns noted for the snapshot are no longer the engine's (null: every
+    // change counts); `gone` when one of them was deleted.
+    bool snapshotPatternsChanged(bool& gone) const;
     bool buildActiveSnapshot(sequencer::PatternPlaybackSnapshot& snapshot);
     void addMidiInstrumentLatencies(sequencer::PatternPlaybackSnapshot& snapshot) const;
     void clearPublishedPlayback();
     void playLoopSource(SequencerPlaybackSourceKind kind, bool itemChanged);
     void stopLoopSource(SequencerPlaybackSourceKind kind);
     void playSong(bool usesArrangement);
+    // After a change of the song loop: a playhead that had gone round the loop is put back where
+    // it was heard before the change (at transportTick), when the change would move it.
+    void keepHeardPosition(double transportTick, double heardBefore);
 
     Effects& effects;
     const TransportTiming& timing;
@@ -240,6 +274,12 @@ private:
     sequencer::SequencerSongEngine songEngine;
     sequencer::SequencerPlaybackScheduler playbackScheduler;
     std::unique_ptr<sequencer::PatternPlaybackSnapshot> snapshotScratch;
+    // By id, null for a pattern the source names that does not exist; empty with
+    // `snapshotPatternsKnown` false when the patterns of the source were not worked out.
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const sequencer::Pattern>>> snapshotPatterns;
+    bool snapshotPatternsKnown { false };
+    bool snapshotPending { false };
+    bool startRequested { false };
     std::array<sequencer::ScheduledPadEvent, sequencer::SequencerPlaybackScheduler::maximumEventsPerBlock>
         scheduledEvents {};
     sequencer::SchedulerBlockResult blockResult; // rendering thread

@@ -180,7 +180,8 @@ juce::var SequencerStateDocument::write(const SequencerPlayback& playback, const
 std::vector<sequencer::ReusingJsonTextWriter::Member>
 SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Transport& transportState,
                                      const std::function<bool(const juce::Identifier&, std::size_t position,
-                                                              sequencer::ContentStamp)>& unchanged)
+                                                              sequencer::ContentStamp)>& unchanged,
+                                     const PatternText& patternText)
 {
     auto transport = std::make_unique<juce::DynamicObject>();
     transport->setProperty(bpmKey, transportState.bpm);
@@ -205,15 +206,23 @@ SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Tr
     members.push_back({ transportKey, juce::var(transport.release()) });
     members.push_back({ playbackKey, juce::var(source.release()) });
     // The engines' members are the large ones: one whose content the writer has is not built.
-    const auto addEngine = [&](const juce::Identifier& name, sequencer::ContentStamp stamp, const auto& engine) {
+    using Pieces = std::vector<domain::SharedText::Piece>;
+    const auto addEngine = [&](const juce::Identifier& name, sequencer::ContentStamp stamp,
+                               const std::function<juce::var()>& value, const std::function<Pieces()>& text) {
         if (unchanged && unchanged(name, members.size(), stamp))
             members.push_back({ name, {}, true });
+        else if (text)
+            members.push_back({ name, {}, false, text() });
         else
-            members.push_back({ name, engine.saveToVar() });
+            members.push_back({ name, value() });
     };
-    addEngine(patternEngineKey, playback.patterns().contentStamp(), playback.patterns());
-    addEngine(sequenceEngineKey, playback.sequences().contentStamp(), playback.sequences());
-    addEngine(arrangementKey, playback.arrangement().contentStamp(), playback.arrangement());
+    const auto& patterns = playback.patterns();
+    addEngine(patternEngineKey, patterns.contentStamp(), [&] { return patterns.saveToVar(); },
+              patternText ? std::function<Pieces()>([&] { return patternText(patterns); }) : nullptr);
+    addEngine(sequenceEngineKey, playback.sequences().contentStamp(), [&] { return playback.sequences().saveToVar(); },
+              nullptr);
+    addEngine(arrangementKey, playback.arrangement().contentStamp(),
+              [&] { return playback.arrangement().saveToVar(); }, nullptr);
     return members;
 }
 

@@ -14,7 +14,8 @@ domain::SharedText SequencerStateTextWriter::write(const SequencerPlayback& play
             stamps.emplace_back(name, stamp);
             return writer.canReuse(name, position)
                    && std::find(lastStamps.begin(), lastStamps.end(), std::pair { name, stamp }) != lastStamps.end();
-        });
+        },
+        [this](const sequencer::SequencerPatternEngine& patterns) { return patternText.write(patterns); });
     auto text = writer.writeMembers(members);
     lastStamps = std::move(stamps);
     return text;
@@ -23,6 +24,7 @@ domain::SharedText SequencerStateTextWriter::write(const SequencerPlayback& play
 void SequencerStateTextWriter::forget()
 {
     writer.forget();
+    patternText = {};
     lastStamps.clear();
 }
 

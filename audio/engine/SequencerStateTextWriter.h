@@ -3,6 +3,7 @@
 #include "audio/engine/SequencerStateDocument.h"
 #include "domain/SharedText.h"
 #include "sequencer/ContentIdentity.h"
+#include "sequencer/PatternEngineTextWriter.h"
 #include "sequencer/ReusingJsonTextWriter.h"
 
 #include <utility>
@@ -13,9 +14,11 @@ namespace nolk::audio
 
 // Writes the sequencer state after each edit at the cost of what the edit changed: a sequencer
 // engine (patterns, sequences, arrangement) whose content stamp is the one it last wrote is
-// neither built as a tree nor compared, its pieces are taken from the last text; the members
-// that are built are compared part by part with the last ones (ReusingJsonTextWriter). The text
-// is byte for byte the engine's `saveSequencerStateJson()`. One thread at a time.
+// neither built as a tree nor compared, its pieces are taken from the last text; the patterns
+// of a changed pattern engine are written pattern by pattern, only the changed parts of the
+// changed patterns anew (PatternEngineTextWriter); the other members that are built are
+// compared part by part with the last ones (ReusingJsonTextWriter). The text is byte for byte
+// the engine's `saveSequencerStateJson()`. One thread at a time.
 class SequencerStateTextWriter
 {
 public:
@@ -24,6 +27,7 @@ public:
 
 private:
     sequencer::ReusingJsonTextWriter writer;
+    sequencer::PatternEngineTextWriter patternText;
     std::vector<std::pair<juce::Identifier, sequencer::ContentStamp>> lastStamps;
 };
 

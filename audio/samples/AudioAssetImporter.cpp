@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
 #include <optional>
 
 namespace nolk::audio
@@ -118,23 +119,40 @@ std::optional<juce::File> copyIntoWorkFolder(const juce::File& source, const juc
 AudioAssetImportResult AudioAssetImporter::import(const juce::File& source, const AudioAssetStore& store,
                                                   AudioAssetImportOptions options) const
 {
+    try
+    {
+        return importChecked(source, store, options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        logImport("out of memory name=" + source.getFileName());
+        AudioAssetImportResult result;
+        result.errorMessage = AudioImportConverter::outOfMemoryMessage;
+        return result;
+    }
+}
+
+AudioAssetImportResult AudioAssetImporter::importChecked(const juce::File& source, const AudioAssetStore& store,
+                                                         AudioAssetImportOptions options) const
+{
     const auto sourceName = source.getFileName();
     logImport("candidate validation started name=" + sourceName
               + " ext=" + AudioFileProbe::lowerCaseExtensionOf(source));
 
     AudioAssetImportResult result;
 
-    const auto probed = fileProbe.probe(source);
+    const auto outcome = fileProbe.probeWithReason(source);
+    const auto& probed = outcome.result;
     if (! probed.has_value())
     {
         logImport("no registered decoder accepted file name=" + sourceName);
-        result.errorMessage = "Selected file could not be decoded as audio.";
+        result.errorMessage = AudioFileProbe::undecodableMessage(outcome);
         return result;
     }
     if (probed->truncated)
     {
         logImport("truncated file refused name=" + sourceName);
-        result.errorMessage = AudioFileProbe::truncatedFileMessage;
+        result.errorMessage = AudioFileProbe::truncationMessage(*probed);
         return result;
     }
 
@@ -192,6 +210,10 @@ AudioAssetImportResult AudioAssetImporter::import(const juce::File& source, cons
         storedFileRemover.disarm();
         return result;
     }
+    catch (const std::bad_alloc&)
+    {
+        throw; // said as the lack of memory it is
+    }
     catch (const std::exception& error)
     {
         logImport("managed copy failed name=" + sourceName);
@@ -206,22 +228,40 @@ PreparedAudioAsset AudioAssetImporter::prepare(
     const std::function<bool(double)>& keepGoing,
     const std::function<bool(const std::string&, const juce::String&)>& alreadyStored) const
 {
+    // Filled as the work goes, so that a copy already made is deleted should memory run out.
     PreparedAudioAsset prepared;
     prepared.sourceName = source.getFileName();
     prepared.displayName = source.getFileNameWithoutExtension().toStdString();
+    try
+    {
+        return prepareChecked(prepared, source, options, workFolder, keepGoing, alreadyStored);
+    }
+    catch (const std::bad_alloc&)
+    {
+        logImport("out of memory name=" + source.getFileName());
+        return preparationFailure(std::move(prepared), AudioImportConverter::outOfMemoryMessage, false);
+    }
+}
+
+PreparedAudioAsset AudioAssetImporter::prepareChecked(
+    PreparedAudioAsset& prepared, const juce::File& source, AudioAssetImportOptions options,
+    const juce::File& workFolder, const std::function<bool(double)>& keepGoing,
+    const std::function<bool(const std::string&, const juce::String&)>& alreadyStored) const
+{
     logImport("candidate validation started name=" + prepared.sourceName
               + " ext=" + AudioFileProbe::lowerCaseExtensionOf(source));
 
-    const auto probed = fileProbe.probe(source);
+    const auto outcome = fileProbe.probeWithReason(source);
+    const auto& probed = outcome.result;
     if (! probed.has_value())
     {
         logImport("no registered decoder accepted file name=" + prepared.sourceName);
-        return preparationFailure(std::move(prepared), "Selected file could not be decoded as audio.", false);
+        return preparationFailure(std::move(prepared), AudioFileProbe::undecodableMessage(outcome), false);
     }
     if (probed->truncated)
     {
         logImport("truncated file refused name=" + prepared.sourceName);
-        return preparationFailure(std::move(prepared), AudioFileProbe::truncatedFileMessage, false);
+        return preparationFailure(std::move(prepared), AudioFileProbe::truncationMessage(*probed), false);
     }
     prepared.metadata = metadataOf(*probed);
 

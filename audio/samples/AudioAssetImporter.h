@@ -24,7 +24,8 @@ class AudioAssetImporter
 public:
     const AudioFileProbe& probe() const noexcept { return fileProbe; }
 
-    // Never throws for the failures it knows; they come back in the result. After a failure
+    // Never throws for the failures it knows, a lack of memory among them; they come back in the
+    // result. After a failure
     // neither a converted temporary file nor a new asset file is left behind.
     AudioAssetImportResult import(const juce::File& source, const AudioAssetStore& store,
                                   AudioAssetImportOptions options) const;
@@ -53,6 +54,13 @@ public:
                                                        AudioAssetImportOptions options) const;
 
 private:
+    AudioAssetImportResult importChecked(const juce::File& source, const AudioAssetStore& store,
+                                         AudioAssetImportOptions options) const;
+    PreparedAudioAsset prepareChecked(
+        PreparedAudioAsset& prepared, const juce::File& source, AudioAssetImportOptions options,
+        const juce::File& workFolder, const std::function<bool(double)>& keepGoing,
+        const std::function<bool(const std::string& contentHash, const juce::String& extension)>& alreadyStored) const;
+
     AudioFileProbe fileProbe;
 };
 

@@ -7,13 +7,28 @@ namespace nolk::audio
 
 std::optional<AudioFileProbeResult> AudioFileProbe::probe(const juce::File& file) const
 {
+    return probeWithReason(file).result;
+}
+
+AudioFileProbe::Outcome AudioFileProbe::probeWithReason(const juce::File& file) const
+{
     if (! file.existsAsFile())
-        return std::nullopt;
+        return {};
 
     const auto opened = sharedAudioFormatRegistry().open(file);
     if (opened.reader == nullptr)
-        return std::nullopt;
-    return resultFor(opened, file);
+        return { std::nullopt, opened.refusal };
+    return { resultFor(opened, file), {} };
+}
+
+juce::String AudioFileProbe::truncationMessage(const AudioFileProbeResult& probed)
+{
+    return probed.lengthInSamples > 0 ? truncatedFileMessage : nothingDecodesMessage;
+}
+
+juce::String AudioFileProbe::undecodableMessage(const Outcome& outcome)
+{
+    return outcome.refusal.isNotEmpty() ? outcome.refusal : juce::String("Selected file could not be decoded as audio.");
 }
 
 AudioFileProbeResult AudioFileProbe::resultFor(const AudioFormatRegistry::OpenedFile& opened, const juce::File& file)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "audio/samples/DecodingAudioFormat.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace nolk::audio
 {
@@ -23,11 +26,14 @@ public:
     AudioFormatRegistry(const AudioFormatRegistry&) = delete;
     AudioFormatRegistry& operator=(const AudioFormatRegistry&) = delete;
 
-    // A reader and the length its file's header declared.
+    // A reader and the length its file's header declared, or why the file is refused.
     struct OpenedFile
     {
-        std::unique_ptr<juce::AudioFormatReader> reader;
+        std::unique_ptr<CheckedAudioFormatReader> reader;
         std::int64_t declaredLengthInSamples { 0 };
+        // Empty with a reader, and when no format knows the file; otherwise a sentence the user
+        // reads ("The audio file declares a sample rate of 2000000000 Hz, which no audio file has.").
+        juce::String refusal;
 
         // The header announces more audio than the file holds (a copy cut short, or a lie).
         bool holdsLessThanDeclared() const noexcept
@@ -39,23 +45,24 @@ public:
     // A new reader for the file, or null. The formats are tried in registration order; a
     // format is asked only when it claims the file's extension, and the first whose decoder
     // opens the file wins. The file is opened through the checked opener: only a regular file
-    // of at most `maximumAudioFileBytes`, without blocking. The reader's lengthInSamples is what
-    // the file really decodes to (trimToDecodableLength), never merely what its header declares;
-    // our MP3 reader lowers it further should a read fail part way.
+    // of at most `maximumAudioFileBytes`, without blocking. Every field of the header is checked
+    // before a decoder allocates anything from it, and the reader's lengthInSamples is what the
+    // file really decodes to, never merely what its header declares (CheckedAudioFormatReader).
     std::unique_ptr<juce::AudioFormatReader> createReaderFor(const juce::File& file) const;
     OpenedFile open(const juce::File& file) const;
 
-    // What the registry makes of a reader a format opened on `file`: refused when its frames
-    // are too wide to read, else trimmed to what the file decodes to.
-    static OpenedFile checked(std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& file);
+    // The same for a file whatever its extension: the formats whose files start with a signature
+    // (WAV, AIFF, FLAC, Ogg Vorbis) are asked on the content. MP3, which has none, is not.
+    OpenedFile openByContent(const juce::File& file) const;
 
     // Every declared extension of every format, in registration order, without duplicates,
     // each prefixed with "*" and joined with ";" (a file-chooser pattern).
     juce::String wildcardForRegisteredFormats() const;
 
 private:
-    // Mutable only because JUCE's lookup is not marked const; it changes nothing.
-    mutable juce::AudioFormatManager formatManager;
+    OpenedFile openWith(DecodingAudioFormat& format, const juce::File& file) const;
+
+    std::vector<std::unique_ptr<DecodingAudioFormat>> formats;
 };
 
 // The process-wide registry, made on first use from any thread and kept until exit.

@@ -102,6 +102,23 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source, co
                                                     const juce::File& outputFolder,
                                                     const std::function<bool(double)>& keepGoing) const
 {
+    // Every buffer here is sized from checked fields, and a failed allocation still leaves no
+    // temporary file behind: the owners below delete it on the way out.
+    try
+    {
+        return convertChecked(source, options, outputFolder, keepGoing);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return conversionFailure(outOfMemoryMessage);
+    }
+}
+
+AudioImportConversion AudioImportConverter::convertChecked(const juce::File& source,
+                                                           const AudioAssetImportOptions& options,
+                                                           const juce::File& outputFolder,
+                                                           const std::function<bool(double)>& keepGoing) const
+{
     // The registry's reader holds what the file really decodes to, within what its size can
     // hold, whatever its header declares; the output is sized from that.
     auto reader = sharedAudioFormatRegistry().createReaderFor(source);
@@ -132,10 +149,15 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source, co
     if (writer == nullptr)
         return conversionFailure("Could not create an audio writer for converted audio.");
 
+    // The resampler holds the source frames of one pull: at a ratio of many source frames to one
+    // (768 kHz to 8 kHz) a block is pulled in slices.
+    const double ratio = sourceRate / targetRate;
+    const int framesPerPull = static_cast<int>(std::clamp<double>(
+        std::floor(largestSourceFramesPerRead / std::max(ratio, 1.0)), 1.0, blockSizeFrames));
     CheckedReaderSource readerSource(*reader, outputChannels);
     juce::ResamplingAudioSource resampler(&readerSource, false, outputChannels);
-    resampler.setResamplingRatio(sourceRate / targetRate);
-    resampler.prepareToPlay(blockSizeFrames, targetRate);
+    resampler.setResamplingRatio(ratio);
+    resampler.prepareToPlay(framesPerPull, targetRate);
 
     juce::AudioBuffer<float> block(outputChannels, blockSizeFrames);
     std::int64_t framesWritten = 0;
@@ -144,8 +166,13 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source, co
     {
         const int frames = static_cast<int>(std::min<std::int64_t>(blockSizeFrames, outputLength - framesWritten));
         block.clear();
-        juce::AudioSourceChannelInfo channelInfo(&block, 0, frames);
-        resampler.getNextAudioBlock(channelInfo);
+        for (int pulled = 0; pulled < frames;)
+        {
+            const auto slice = std::min(framesPerPull, frames - pulled);
+            juce::AudioSourceChannelInfo channelInfo(&block, pulled, slice);
+            resampler.getNextAudioBlock(channelInfo);
+            pulled += slice;
+        }
         if (readerSource.readFailed())
         {
             writer.reset();

@@ -48,6 +48,16 @@ public:
     static constexpr const char* unreadableSourceMessage = "Source sample could not be read for conversion.";
     // A read of the source failed part way: its frames are not replaced by silence.
     static constexpr const char* undecodableEndMessage = "The audio file could not be decoded to its end.";
+    // Memory ran out on the way (said, never fatal).
+    static constexpr const char* outOfMemoryMessage = "There is not enough memory to import this audio file.";
+    // The resampler reads at most this many source frames at a time, whatever the ratio of the
+    // rates, so that its buffer stays small (64 channels of floats: 32 MiB).
+    static constexpr int largestSourceFramesPerRead = 1 << 17;
+
+private:
+    AudioImportConversion convertChecked(const juce::File& source, const AudioAssetImportOptions& options,
+                                         const juce::File& outputFolder,
+                                         const std::function<bool(double)>& keepGoing) const;
 };
 
 } // namespace nolk::audio

@@ -5,7 +5,7 @@
 namespace nolk::audio
 {
 
-Mpg123AudioFormat::Mpg123AudioFormat() : juce::AudioFormat(Mpg123AudioFormatReader::formatName, ".mp3") {}
+Mpg123AudioFormat::Mpg123AudioFormat() : DecodingAudioFormat(Mpg123AudioFormatReader::formatName, ".mp3") {}
 
 juce::Array<int> Mpg123AudioFormat::getPossibleSampleRates()
 {
@@ -18,16 +18,9 @@ juce::Array<int> Mpg123AudioFormat::getPossibleBitDepths()
     return { 32 };
 }
 
-juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor(juce::InputStream* sourceStream,
-                                                            bool deleteStreamIfOpeningFails)
+AudioFileOpening Mpg123AudioFormat::open(juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
-    return Mpg123AudioFormatReader::open(sourceStream, deleteStreamIfOpeningFails).release();
-}
-
-juce::AudioFormatWriter* Mpg123AudioFormat::createWriterFor(juce::OutputStream*, double, unsigned int, int,
-                                                            const juce::StringPairArray&, int)
-{
-    return nullptr;
+    return { Mpg123AudioFormatReader::open(stream, deleteStreamIfOpeningFails), {} };
 }
 
 } // namespace nolk::audio

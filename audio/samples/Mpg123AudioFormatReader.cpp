@@ -66,7 +66,7 @@ void Mpg123AudioFormatReader::HandleDeleter::operator()(mpg123_handle_struct* de
     mpg123_delete(decoder);
 }
 
-Mpg123AudioFormatReader::Mpg123AudioFormatReader(juce::InputStream* stream) : juce::AudioFormatReader(stream, formatName)
+Mpg123AudioFormatReader::Mpg123AudioFormatReader(juce::InputStream* stream) : CheckedAudioFormatReader(stream, formatName)
 {
 }
 
@@ -111,6 +111,7 @@ bool Mpg123AudioFormatReader::openDecoder()
     if (mpg123_replace_reader_handle(decoder, readFromStream, seekInStream, nullptr) != MPG123_OK)
         return false;
 
+    const auto framesAtFirstRate = framesBeforeRateChange();
     const auto opened = openStream();
     if (! opened.has_value())
         return false;
@@ -119,13 +120,75 @@ bool Mpg123AudioFormatReader::openDecoder()
     numChannels = static_cast<unsigned int>(opened->channels);
     bitsPerSample = 32;
     usesFloatingPointData = true;
+    interleaved.resize(static_cast<std::size_t>(mpg123DecodeBlockFrames) * numChannels);
     lengthInSamples = opened->length;
+    if (framesAtFirstRate.has_value())
+        lengthInSamples = std::min<juce::int64>(lengthInSamples,
+                                                decodedEndBeforeRateChange(*framesAtFirstRate, *opened));
     declaredLength = lengthInSamples;
     if (declaredFrames.has_value() && *declaredFrames > opened->frames + toleratedMissingFrames)
         declaredLength = std::max<std::int64_t>(
             0, *declaredFrames * opened->samplesPerFrame - opened->encoderDelay - opened->encoderPadding);
-    interleaved.resize(static_cast<std::size_t>(mpg123DecodeBlockFrames) * numChannels);
     return true;
+}
+
+std::optional<std::int64_t> Mpg123AudioFormatReader::framesBeforeRateChange()
+{
+    // Walks the frames (parsing, not decoding) on a stream of its own opening.
+    auto* decoder = handle.get();
+    if (! bufferedInput->setPosition(0) || mpg123_open_handle(decoder, bufferedInput.get()) != MPG123_OK)
+        return std::nullopt;
+    std::optional<long> firstRate;
+    std::int64_t frames = 0;
+    std::optional<std::int64_t> changedAt;
+    for (;;)
+    {
+        const auto status = mpg123_framebyframe_next(decoder);
+        if (status != MPG123_OK && status != MPG123_NEW_FORMAT)
+            break;
+        mpg123_frameinfo2 frame {};
+        if (mpg123_info2(decoder, &frame) != MPG123_OK)
+            break;
+        if (! firstRate.has_value())
+            firstRate = frame.rate;
+        if (frame.rate != *firstRate)
+        {
+            changedAt = frames;
+            break;
+        }
+        ++frames;
+    }
+    mpg123_close(decoder);
+    return changedAt;
+}
+
+std::int64_t Mpg123AudioFormatReader::decodedEndBeforeRateChange(std::int64_t framesAtFirstRate,
+                                                                  const OpenedStream& opened)
+{
+    // The decode ends where the first frame at the other rate begins: decoded from a few frames
+    // before (the encoder's delay moves the samples by less than that) to where it stops.
+    constexpr std::int64_t framesBefore = 4;
+    constexpr std::int64_t largestDelay = 4096;
+    const auto from = std::clamp<std::int64_t>((framesAtFirstRate - framesBefore) * opened.samplesPerFrame - largestDelay,
+                                               0, std::max<std::int64_t>(opened.length - 1, 0));
+    decoderEndedEarly = true; // whatever happens here, the next read opens the stream again
+    const auto reached = mpg123_seek(handle.get(), static_cast<off_t>(from), SEEK_SET);
+    if (reached < 0)
+        return 0;
+    auto end = static_cast<std::int64_t>(reached);
+    const auto channels = static_cast<size_t>(opened.channels);
+    for (;;)
+    {
+        size_t bytes = 0;
+        const auto status = mpg123_read(handle.get(), reinterpret_cast<unsigned char*>(interleaved.data()),
+                                        interleaved.size() * sizeof(float), &bytes);
+        end += static_cast<std::int64_t>(bytes / (sizeof(float) * channels));
+        if (status == MPG123_NEW_FORMAT && ! formatIsUnchanged())
+            break;
+        if ((status != MPG123_OK && status != MPG123_NEW_FORMAT) || end >= opened.length)
+            break;
+    }
+    return std::min(end, opened.length);
 }
 
 std::optional<Mpg123AudioFormatReader::OpenedStream> Mpg123AudioFormatReader::openStream()
@@ -164,16 +227,20 @@ bool Mpg123AudioFormatReader::seekDecoderTo(std::int64_t sample)
 {
     // After a decode that ended early (a change of rate above all) the library's positions no
     // longer hold: the stream is opened again before anything else is read.
+    bool reopened = false;
     if (decoderEndedEarly)
     {
         mpg123_close(handle.get());
-        const auto reopened = openStream();
-        if (! reopened.has_value() || static_cast<double>(reopened->rate) != sampleRate
-            || reopened->channels != static_cast<int>(numChannels))
+        const auto stream = openStream();
+        if (! stream.has_value() || static_cast<double>(stream->rate) != sampleRate
+            || stream->channels != static_cast<int>(numChannels))
             return false;
         decoderEndedEarly = false;
+        reopened = true;
     }
-    if (sample == decoderPosition)
+    // A stream opened again is placed by a seek even at its start: the library then ends the
+    // first rate's frames where it did when the length was found, which was after a seek too.
+    if (sample == decoderPosition && ! reopened)
         return true;
     const auto reached = mpg123_seek(handle.get(), static_cast<off_t>(sample), SEEK_SET);
     if (reached < 0)

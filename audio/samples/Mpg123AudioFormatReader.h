@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "audio/samples/CheckedAudioFormatReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,10 +16,12 @@ namespace nolk::audio
 // stream it is given: the library never opens a path itself. Its length is what the stream
 // really decodes to, counted over every frame when it opens (MPEG-2 and 2.5 Layer III frames
 // hold 576 samples, MPEG-1 frames 1152), with the encoder's delay and padding cut when the
-// file's Xing or Info header describes the stream that is there. A declared frame count is
-// only compared with that, never trusted: `declaredLengthInSamples` keeps what the header
-// announced. Output is 32-bit float, mono or stereo as the first frame says.
-class Mpg123AudioFormatReader final : public juce::AudioFormatReader
+// file's Xing or Info header describes the stream that is there, and ending where a frame at
+// another rate than the first begins (files of two rates joined end to end), since the decode
+// ends there. A declared frame count is only compared with that, never trusted:
+// `declaredLengthInSamples` keeps what the header announced. Output is 32-bit float, mono or
+// stereo as the first frame says.
+class Mpg123AudioFormatReader final : public CheckedAudioFormatReader
 {
 public:
     static constexpr const char* formatName = "MP3 file";
@@ -35,11 +37,10 @@ public:
     bool readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                      juce::int64 startSampleInFile, int numSamples) override;
 
-    // What the Xing or Info header announces (frames x samples per frame, less the delay and
-    // padding it names) when that is more than a frame beyond what the file holds: a copy cut
-    // short. Otherwise lengthInSamples (no header, or a stream carrying more than it announces,
-    // such as files joined end to end, whose every frame is kept).
-    std::int64_t declaredLengthInSamples() const noexcept { return declaredLength; }
+    // declaredLengthInSamples: what the Xing or Info header announces (frames x samples per
+    // frame, less the delay and padding it names) when that is more than a frame beyond what the
+    // file holds: a copy cut short. Otherwise lengthInSamples (no header, or a stream carrying
+    // more than it announces, such as files joined end to end, whose every frame is kept).
 
 private:
     explicit Mpg123AudioFormatReader(juce::InputStream* stream);
@@ -58,6 +59,8 @@ private:
 
     bool openDecoder();
     std::optional<OpenedStream> openStream();
+    std::optional<std::int64_t> framesBeforeRateChange();
+    std::int64_t decodedEndBeforeRateChange(std::int64_t framesAtFirstRate, const OpenedStream& opened);
     bool seekDecoderTo(std::int64_t sample);
     bool formatIsUnchanged();
     void markDecodedEnd(std::int64_t sample);
@@ -69,7 +72,6 @@ private:
     // Declared before the decoder, which reads from it until it is deleted.
     std::unique_ptr<juce::BufferedInputStream> bufferedInput;
     std::unique_ptr<mpg123_handle_struct, HandleDeleter> handle;
-    std::int64_t declaredLength { 0 };
     std::int64_t decoderPosition { 0 };
     bool decoderEndedEarly { false };
     std::vector<float> interleaved;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace nolk::audio
 {
@@ -141,6 +142,20 @@ PeakScan scanPeaks(juce::AudioFormatReader& reader, std::int64_t length, int bas
 
 PeakPyramidGenerationResult WaveformPeakDecoder::decode(const juce::File& file, int basePeakCount,
                                                         const CancelTest& shouldCancel)
+{
+    // A preview job runs on a pool thread: memory running out ends the preview, not the program.
+    try
+    {
+        return decodeChecked(file, basePeakCount, shouldCancel);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return peakDecodeFailure(outOfMemoryReason);
+    }
+}
+
+PeakPyramidGenerationResult WaveformPeakDecoder::decodeChecked(const juce::File& file, int basePeakCount,
+                                                               const CancelTest& shouldCancel)
 {
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)

@@ -23,11 +23,16 @@ public:
 
     static inline const juce::String readerFailedReason = "shared JUCE registry reader failed";
     static inline const juce::String readFailedReason = "shared JUCE sequential scan read failed";
+    static inline const juce::String outOfMemoryReason = "not enough memory to scan the audio";
 
     // min(max(basePeakCount, 1), length) peaks. shouldCancel is asked before each block and
     // every 2048 frames; a true answer gives a result marked cancelled.
     static PeakPyramidGenerationResult decode(const juce::File& file, int basePeakCount,
                                               const CancelTest& shouldCancel);
+
+private:
+    static PeakPyramidGenerationResult decodeChecked(const juce::File& file, int basePeakCount,
+                                                     const CancelTest& shouldCancel);
 };
 
 } // namespace nolk::audio

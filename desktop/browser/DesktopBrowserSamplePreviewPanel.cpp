@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionRequest.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -356,7 +357,8 @@ void DesktopBrowserSamplePreviewPanel::paint(juce::Graphics& g)
     const auto width = std::max(bounds.getWidth() - 4, 0);
     const auto nameHeight = std::min(std::max(bounds.getHeight() - 4, 0), 22);
     g.setColour(theme_.colour(Role::desktopWorkspacePrimaryText));
-    drawLeftSpacedText(g, sampleFile_.getFileName(), { 2, 2, width, nameHeight }, monoFont(12.0f, 1), 1.0f);
+    ui::drawFittedLine(g, sampleFile_.getFileName(), { 2, 2, width, nameHeight }, monoFont(12.0f, 1), 1.0f,
+                       juce::Justification::centredLeft);
     g.setColour(theme_.colour(Role::desktopWorkspaceSecondaryText));
     const auto secondary = monoFont(10.0f, 1);
     drawLeftSpacedText(g, metadataText(), { 2, 2 + nameHeight, width, 18 }, secondary, 1.0f);

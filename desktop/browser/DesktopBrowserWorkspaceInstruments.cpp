@@ -3,6 +3,7 @@
 
 #include "desktop/browser/BrowserIcons.h"
 #include "desktop/browser/BrowserInstrumentEntries.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -81,8 +82,9 @@ juce::Image DesktopBrowserWorkspace::instrumentDragImage(const domain::ExternalP
                                         std::max(b.getHeight() - 22.0f, 0.0f) },
                                    text);
     g.setColour(text);
-    drawLeftSpacedText(g, BrowserInstrumentEntries::displayName(plugin),
-                       { 40, 0, std::max(dragImageWidth - 46, 0), dragImageHeight }, monoFont(10.5f, 1), 1.0f);
+    ui::drawFittedLine(g, BrowserInstrumentEntries::displayName(plugin),
+                       { 40, 0, std::max(dragImageWidth - 46, 0), dragImageHeight }, monoFont(10.5f, 1), 1.0f,
+                       juce::Justification::centredLeft);
     return image;
 }
 

@@ -19,9 +19,7 @@ std::unique_ptr<DesktopDetachedWorkspaceComponent> DesktopPlayerComponent::Impl:
     footer.setAuditionEngine(core->engine.get());
     footer.playbackModeToggle.setMenuOverlay(&content->menuOverlay());
     footer.refresh();
-    content->setTransportActionOverrides([this] { return handleTransportStopOverride(); },
-                                         [this] { return handleTransportPlayOverride(); },
-                                         [this] { return handleTransportRecordOverride(); });
+    content->setTransportActionOverrides(makeTransportActionOverrides());
     content->setLoopToggleCallback([this] { view().repaintTimeline(); });
     content->setState(workspaceWindowState);
     return content;

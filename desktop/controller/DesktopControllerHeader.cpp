@@ -22,11 +22,16 @@ std::unique_ptr<DesktopHeader> DesktopPlayerComponent::Impl::makeHeader()
                                                 [&editor](const juce::String& text) { editor.typeSignature(text); },
                                             .gestureBegin = [this] { beginHeaderSignatureUndoGesture(); },
                                             .gestureEnd = [this] { finishHeaderSignatureUndoGesture(); } };
-    return std::make_unique<DesktopHeader>(
-        themeSettings, performanceStatusProvider, std::move(tempo), std::move(signature),
-        [this] { openImportFromPhoneModal(); }, [this] { openMcpModalFromHeader(); }, [this] { openSettingsModal(); },
-        [this] { closeTopLevelWindow(*this, [this] { projectLifecycle->requestApplicationQuit(); }); },
-        [this] { minimiseTopLevelWindow(*this); }, [this] { toggleTopLevelFullScreen(*this); });
+    DesktopHeaderActions actions {
+        .importFromPhone = [this] { openImportFromPhoneModal(); },
+        .openMcpServer = [this] { openMcpModalFromHeader(); },
+        .openSettings = [this] { openSettingsModal(); },
+        .closeWindow = [this] { closeTopLevelWindow(*this, [this] { projectLifecycle->requestApplicationQuit(); }); },
+        .minimiseWindow = [this] { minimiseTopLevelWindow(*this); },
+        .maximiseWindow = [this] { toggleTopLevelFullScreen(*this); }
+    };
+    return std::make_unique<DesktopHeader>(themeSettings, performanceStatusProvider, std::move(tempo),
+                                           std::move(signature), std::move(actions));
 }
 
 void DesktopPlayerComponent::Impl::updateHeaderProjectTitle()

@@ -53,7 +53,11 @@ void DesktopPlaybackRecovery::resumeSequencerTransportIfProjectRunning(bool resu
         return;
     std::int64_t tick = 0;
     if (resumeAtPlayhead)
+    {
+        if (ports.sequencerCountInActive())
+            return;
         tick = ports.sequencerPlayheadTick();
+    }
     else if (ports.sequencerTransportPlaying())
         return;
     if (ports.projectHasPlayableAutomation())

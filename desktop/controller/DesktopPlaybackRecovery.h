@@ -32,6 +32,8 @@ public:
         std::function<void()> clearPlaybackSource;
         std::function<void()> stopSequencerTransport;
         std::function<bool()> sequencerTransportPlaying;
+        // A count-in runs: a device stop leaves it standing, and it starts the transport itself.
+        std::function<bool()> sequencerCountInActive;
         std::function<std::int64_t()> sequencerPlayheadTick;
         // Cached by the caller until the model changes.
         std::function<bool()> projectHasPlayableAutomation;
@@ -50,6 +52,7 @@ public:
     // device started again since the last time (one that went on calling back through the change,
     // as through a new period, still plays it: resuming would jump back to the tick and cost a
     // block), and the watchdog counting from now, so it does not take the reopening for a stall.
+    // A count-in that was running goes on and starts the transport at its end.
     void restorePlaybackAfterAudioDeviceRecovery();
     void applyActivePlaybackTargetToAuditionEngine(bool resumeAtPlayhead);
     // Nothing unless the project's transport runs. Without resumeAtPlayhead a sequencer already

@@ -18,6 +18,13 @@ DesktopModeBarHooks DesktopPlayerComponent::Impl::makeModeBarHooks()
              .midiToggled = [this](bool on) { setMidiMonitorShown(on); } };
 }
 
+DesktopTransportFooter::ActionOverrides DesktopPlayerComponent::Impl::makeTransportActionOverrides()
+{
+    return { .stop = [this] { return handleTransportStopOverride(); },
+             .play = [this] { return handleTransportPlayOverride(); },
+             .record = [this] { return handleTransportRecordOverride(); } };
+}
+
 void DesktopPlayerComponent::Impl::wireChrome()
 {
     chromeWired = true;
@@ -25,9 +32,7 @@ void DesktopPlayerComponent::Impl::wireChrome()
     footer.setAuditionEngine(core->engine.get());
     footer.playbackModeToggle.setMenuOverlay(&ui->menuOverlay);
     footer.refresh();
-    footer.setActionOverrides([this] { return handleTransportStopOverride(); },
-                              [this] { return handleTransportPlayOverride(); },
-                              [this] { return handleTransportRecordOverride(); });
+    footer.setActionOverrides(makeTransportActionOverrides());
     footer.onLoopChanged = [this] { view().repaintTimeline(); };
 
     ui->modeBar.setMenuOverlay(&ui->menuOverlay);

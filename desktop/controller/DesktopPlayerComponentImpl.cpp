@@ -152,6 +152,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
             .clearPlaybackSource = [this] { core->engine->clearSequencerPlaybackSource(); },
             .stopSequencerTransport = [this] { core->engine->stopSequencerTransport(); },
             .sequencerTransportPlaying = [this] { return core->engine->isSequencerTransportPlaying(); },
+            .sequencerCountInActive = [this] { return core->engine->isSequencerCountInActive(); },
             .sequencerPlayheadTick = [this] { return core->engine->getSequencerPlayheadTick(); },
             .projectHasPlayableAutomation = [this] { return routingPublisher.projectHasPlayableAutomation(); },
             .publishAutomationForTick =

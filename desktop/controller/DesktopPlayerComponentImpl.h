@@ -187,6 +187,8 @@ public:
     bool handleTransportPlayOverride();
     bool handleTransportStopOverride();
     bool handleTransportRecordOverride();
+    // The three above as both footers (the main window's and the detached one's) take them.
+    DesktopTransportFooter::ActionOverrides makeTransportActionOverrides();
     bool activateSequencePlayback(bool createIfMissing, bool markDirty);
     void syncRecordingMetronomeState();
 

@@ -3,6 +3,7 @@
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 #include "platform/UnicodeText.h"
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/menu/DropdownMenuOverlay.h"
@@ -221,7 +222,8 @@ juce::Image DesktopChannelStripComponent::createInsertDragImage(int row) const
     g.setColour(theme.colour(Role::accent).withAlpha(0.88f));
     g.drawRoundedRectangle(bounds.reduced(1.5f), 3.0f, 1.0f);
     g.setColour(theme.colour(state.bypassed ? Role::secondaryText : Role::primaryText));
-    drawLeftSpacedText(g, platform::upperCaseText(state.name), { 10, 0, 170, 34 }, monoFont(10.0f, juce::Font::bold), 1.0f);
+    ui::drawFittedLine(g, platform::upperCaseText(state.name), { 10, 0, 170, 34 }, monoFont(10.0f, juce::Font::bold), 1.0f,
+                       juce::Justification::centredLeft);
     return image;
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/pluginhost/PluginWindowKeys.h"
 #include "desktop/shell/DesktopFloatingWindowHeader.h"
 #include "runtime/ProjectSession.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -238,8 +239,8 @@ void Content::paint(juce::Graphics& g)
     g.fillRect(0, hh - 1, w, std::min(hh, 1));
 
     g.setColour(theme.colour(ThemeColourRole::primaryText));
-    drawCentredSpacedText(g, DesktopInsertEffectEditorModal::effectDisplayName(effect), titleArea,
-                          monoFont(15.5f, juce::Font::bold), 1.0f);
+    ui::drawFittedLine(g, DesktopInsertEffectEditorModal::effectDisplayName(effect), titleArea,
+                       monoFont(15.5f, juce::Font::bold), 1.0f, juce::Justification::centred);
 
     g.setColour(theme.colour(ThemeColourRole::accent));
     drawLeftSpacedText(g, categoryText(effect.type), categoryArea, monoFont(10.5f, juce::Font::bold), 1.0f);

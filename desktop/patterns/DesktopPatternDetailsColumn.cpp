@@ -9,6 +9,7 @@
 #include "runtime/ProjectSession.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -281,7 +282,7 @@ void DesktopPatternDetailsColumn::paint(juce::Graphics& g) const
                             patternPreviewNotesForPattern(*pattern), theme, false, std::nullopt);
 
     g.setColour(theme.colour(ui::ThemeColourRole::desktopWorkspacePrimaryText));
-    drawLeftSpacedText(g, patternTitleText(), titleArea, monoFont(14.0f, 1), 1.0f);
+    ui::drawFittedLine(g, patternTitleText(), titleArea, monoFont(14.0f, 1), 1.0f, juce::Justification::centredLeft);
 }
 
 } // namespace nolk::desktop

@@ -1,5 +1,6 @@
 #include "desktop/patterns/DesktopRenameOverlayBase.h"
 
+#include "runtime/NameLengthLimit.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -20,6 +21,7 @@ DesktopRenameOverlayBase::DesktopRenameOverlayBase(ui::ThemeSettings& themeToUse
     theme.addListener(*this);
     setWantsKeyboardFocus(true);
     editor.setMultiLine(false);
+    editor.setInputRestrictions(runtime::longestName);
     editor.setReturnKeyStartsNewLine(false);
     editor.setScrollbarsShown(false);
     editor.setSelectAllWhenFocused(true);

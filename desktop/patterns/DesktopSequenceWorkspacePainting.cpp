@@ -56,7 +56,7 @@ void DesktopSequenceWorkspace::paint(juce::Graphics& g)
 void DesktopSequenceWorkspace::drawSequenceCentre(juce::Graphics& g) const
 {
     g.setColour(theme.colour(Role::desktopWorkspacePrimaryText));
-    ui::drawLeftSpacedText(g, sequenceLabel(), pools.titleArea, boldMono(14.0f), 1.0f);
+    ui::drawFittedLine(g, sequenceLabel(), pools.titleArea, boldMono(14.0f), 1.0f, juce::Justification::centredLeft);
     drawTimeline(g);
 }
 

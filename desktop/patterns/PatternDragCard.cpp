@@ -1,6 +1,7 @@
 #include "desktop/patterns/PatternDragCard.h"
 
 #include "sequencer/realtime/BarGrid.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -106,7 +107,8 @@ void drawPatternDragCard(juce::Graphics& g, juce::Rectangle<int> area, const juc
     g.drawRoundedRectangle(box, 3.0f, dragImage ? 1.0f : 0.9f);
 
     g.setColour(theme.colour(ui::ThemeColourRole::primaryText).withAlpha(dragImage ? 0.82f : 1.0f));
-    ui::drawLeftSpacedText(g, name, layout.nameArea, monoFont(layout.nameFontHeight, juce::Font::bold), 1.0f);
+    ui::drawFittedLine(g, name, layout.nameArea, monoFont(layout.nameFontHeight, juce::Font::bold), 1.0f,
+                       juce::Justification::centredLeft);
     g.setColour(theme.colour(ui::ThemeColourRole::secondaryText).withAlpha(dragImage ? 0.7f : 1.0f));
     ui::drawLeftSpacedText(g, patternDragCardMetaText(bars, signatureNumerator, signatureDenominator), layout.metaArea,
                            monoFont(layout.metaFontHeight, juce::Font::bold), 1.0f);

@@ -3,6 +3,7 @@
 #include "desktop/pluginhost/PluginCallGuard.h"
 #include "desktop/pluginhost/PluginWindowKeys.h"
 #include "desktop/shell/DesktopFloatingWindowHeader.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -136,7 +137,7 @@ void PluginEditorWindow::Content::paint(juce::Graphics& g)
                            static_cast<float>(std::max(0, height - 1)), 5.0f, 1.0f);
 
     g.setColour(theme.colour(ThemeColourRole::primaryText));
-    drawCentredSpacedText(g, pluginName, titleArea, monoFont(15.5f, juce::Font::bold), 1.0f);
+    ui::drawFittedLine(g, pluginName, titleArea, monoFont(15.5f, juce::Font::bold), 1.0f, juce::Justification::centred);
 }
 
 bool PluginEditorWindow::Content::keyPressed(const juce::KeyPress& key)

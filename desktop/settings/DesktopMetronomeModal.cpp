@@ -65,6 +65,15 @@ DesktopMetronomeModal::DesktopMetronomeModal(ui::ThemeSettings& themeSettings)
     setVisible(false);
 }
 
+bool DesktopMetronomeModal::keyPressed(const juce::KeyPress& key)
+{
+    // Escape closes the panel as its close button does; other keys go on to the window.
+    if (key != juce::KeyPress(juce::KeyPress::escapeKey) || !isVisible())
+        return false;
+    closeControl.onClick();
+    return true;
+}
+
 DesktopMetronomeModal::~DesktopMetronomeModal()
 {
     theme.removeListener(*this);

@@ -3,6 +3,7 @@
 #include "desktop/settings/MidiControlSourceLabel.h"
 #include "desktop/settings/SettingsFittedSpacedFont.h"
 #include "platform/UnicodeText.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -70,8 +71,8 @@ void SettingsModal::MidiMappingRow::paint(juce::Graphics& g)
     const int firstLine = std::min(inner, 22);
     const auto title = titleText();
     g.setColour(theme.colour(R::primaryText));
-    drawLeftSpacedText(g, title, { 12, 8, textWidth, firstLine },
-                       fittedSettingsSpacedFont(monoFont(12.0f, juce::Font::bold), title, textWidth, 0.82f), 1.0f);
+    ui::drawFittedLine(g, title, { 12, 8, textWidth, firstLine }, monoFont(12.0f, juce::Font::bold), 1.0f,
+                       juce::Justification::centredLeft, 0.82f);
     const auto source = midiControlSourceLabel(mapping.source);
     g.setColour(theme.colour(R::secondaryText));
     drawLeftSpacedText(g, source, { 12, 8 + firstLine, textWidth, std::min(inner - firstLine, 18) },

@@ -2,6 +2,7 @@
 
 #include "desktop/settings/SettingsFittedSpacedFont.h"
 #include "platform/UnicodeText.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -55,8 +56,8 @@ void SettingsModal::VstScanPathRow::paint(juce::Graphics& g)
     const int nameHeight = std::min(b, 22);
     const auto name = nameText();
     g.setColour(theme.colour(R::primaryText));
-    drawLeftSpacedText(g, name, { 12, 8, t, nameHeight },
-                       fittedSettingsSpacedFont(monoFont(12.0f, juce::Font::bold), name, t, 0.82f), 1.0f);
+    ui::drawFittedLine(g, name, { 12, 8, t, nameHeight }, monoFont(12.0f, juce::Font::bold), 1.0f,
+                       juce::Justification::centredLeft, 0.82f);
     const auto path = location.getFullPathName();
     g.setColour(theme.colour(R::secondaryText));
     drawLeftSpacedText(g, path, { 12, 8 + nameHeight, t, std::min(b - nameHeight, 18) },
@@ -138,8 +139,8 @@ void SettingsModal::VstScannedPluginRow::paintButton(juce::Graphics& g, bool hig
     const int nameHeight = std::min(gh, 22);
     const auto name = platform::upperCaseText(item.displayName);
     g.setColour(theme.colour(active ? R::primaryText : R::secondaryText));
-    drawLeftSpacedText(g, name, { textX, y + 5, t, nameHeight },
-                       fittedSettingsSpacedFont(monoFont(11.5f, juce::Font::bold), name, t, 0.82f), 1.0f);
+    ui::drawFittedLine(g, name, { textX, y + 5, t, nameHeight }, monoFont(11.5f, juce::Font::bold), 1.0f,
+                       juce::Justification::centredLeft, 0.82f);
     g.setColour(theme.colour(R::secondaryText));
     drawLeftSpacedText(g, item.detail, { textX, y + 5 + nameHeight, t, std::min(gh - nameHeight, 18) },
                        fittedSettingsSpacedFont(monoFont(10.0f, juce::Font::plain), item.detail, t, 0.82f), 1.0f);

@@ -96,11 +96,9 @@ void DesktopDetachedWorkspaceComponent::setAudioAssetResolver(
     bottom->setAudioAssetResolver(std::move(resolver));
 }
 
-void DesktopDetachedWorkspaceComponent::setTransportActionOverrides(DesktopTransportFooter::ActionOverride stop,
-                                                                    DesktopTransportFooter::ActionOverride play,
-                                                                    DesktopTransportFooter::ActionOverride record)
+void DesktopDetachedWorkspaceComponent::setTransportActionOverrides(DesktopTransportFooter::ActionOverrides overrides)
 {
-    transport->setActionOverrides(std::move(stop), std::move(play), std::move(record));
+    transport->setActionOverrides(std::move(overrides));
 }
 
 void DesktopDetachedWorkspaceComponent::setLoopToggleCallback(std::function<void()> onLoopChanged)

@@ -49,10 +49,7 @@ public:
     void setMidiInstrumentChoiceProviders(ui::PadsWorkspaceComponent::MidiOutputChoicesProvider midiOutputs,
                                           ui::PadsWorkspaceComponent::AudioInputChoicesProvider audioInputs);
     void setAudioAssetResolver(std::function<juce::File(const domain::AudioSampleSource&)> resolver);
-    // The transport footer's hooks, in its own order.
-    void setTransportActionOverrides(DesktopTransportFooter::ActionOverride stop,
-                                     DesktopTransportFooter::ActionOverride play,
-                                     DesktopTransportFooter::ActionOverride record);
+    void setTransportActionOverrides(DesktopTransportFooter::ActionOverrides overrides);
     void setLoopToggleCallback(std::function<void()> onLoopChanged);
     void setAutomationPlaybackTick(std::optional<std::int64_t> tick);
 

@@ -29,14 +29,12 @@ void takeGap(juce::Rectangle<int>& row)
 
 DesktopHeader::DesktopHeader(ui::ThemeSettings& themeToUse, runtime::PerformanceStatusProvider& status,
                              DesktopHeaderValueCallbacks tempoCallbacks, DesktopHeaderValueCallbacks signatureCallbacks,
-                             std::function<void()> importFromPhone, std::function<void()> openMcpServer,
-                             std::function<void()> openSettings, std::function<void()> closeWindow,
-                             std::function<void()> minimiseWindow, std::function<void()> maximiseWindow)
+                             DesktopHeaderActions actions)
     : theme(themeToUse),
       performanceStatus(status),
-      closeAction(std::move(closeWindow)),
-      minimiseAction(std::move(minimiseWindow)),
-      maximiseAction(std::move(maximiseWindow)),
+      closeAction(std::move(actions.closeWindow)),
+      minimiseAction(std::move(actions.minimiseWindow)),
+      maximiseAction(std::move(actions.maximiseWindow)),
       titleComponent(themeToUse),
       gear(themeToUse),
       mcp(themeToUse),
@@ -57,9 +55,9 @@ DesktopHeader::DesktopHeader(ui::ThemeSettings& themeToUse, runtime::Performance
         if (maximiseAction)
             maximiseAction();
     };
-    phone.onClick = std::move(importFromPhone);
-    mcp.onClick = std::move(openMcpServer);
-    gear.onClick = std::move(openSettings);
+    phone.onClick = std::move(actions.importFromPhone);
+    mcp.onClick = std::move(actions.openMcpServer);
+    gear.onClick = std::move(actions.openSettings);
 
     for (auto* control : { &closeControl, &minimiseControl, &maximiseControl })
         addAndMakeVisible(*control);

@@ -19,6 +19,18 @@ class PerformanceStatusProvider;
 namespace nolk::desktop
 {
 
+// What the header's buttons do: the three icon buttons and the three window buttons. Any may be
+// empty; its button then does nothing.
+struct DesktopHeaderActions
+{
+    std::function<void()> importFromPhone;
+    std::function<void()> openMcpServer;
+    std::function<void()> openSettings;
+    std::function<void()> closeWindow;
+    std::function<void()> minimiseWindow;
+    std::function<void()> maximiseWindow;
+};
+
 // The bar across the top of the main window in place of a system title bar: window buttons,
 // brand, version and project title, the TEMPO and SIG values and the phone, MCP and settings
 // buttons. A press on the bar itself drags the window, a double click zooms it. It keeps no
@@ -30,9 +42,7 @@ public:
 
     DesktopHeader(ui::ThemeSettings& theme, runtime::PerformanceStatusProvider& performanceStatus,
                   DesktopHeaderValueCallbacks tempo, DesktopHeaderValueCallbacks signature,
-                  std::function<void()> importFromPhone, std::function<void()> openMcpServer,
-                  std::function<void()> openSettings, std::function<void()> closeWindow,
-                  std::function<void()> minimiseWindow, std::function<void()> maximiseWindow);
+                  DesktopHeaderActions actions);
     ~DesktopHeader() override;
 
     DesktopHeaderTitleComponent& title() noexcept { return titleComponent; }

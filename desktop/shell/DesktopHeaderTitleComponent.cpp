@@ -1,6 +1,7 @@
 #include "desktop/shell/DesktopHeaderTitleComponent.h"
 
 #include "platform/UnicodeText.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -16,6 +17,8 @@ namespace
 {
 constexpr float tracking = 1.0f;
 constexpr int minimumTitleWidth = 25;
+// How the controller marks unsaved changes at the title's end: kept in view however long the name.
+constexpr const char* unsavedMark = " *";
 
 juce::Font brandFont()
 {
@@ -102,9 +105,20 @@ void DesktopHeaderTitleComponent::paint(juce::Graphics& g)
     const auto titleArea = projectTitleArea();
     if (title.isNotEmpty() && titleArea.getWidth() >= minimumTitleWidth)
     {
+        const auto shown = shownProjectTitle();
         g.setColour(theme.colour(ThemeColourRole::accent));
-        drawLeftSpacedText(g, platform::upperCaseText(title), titleArea, monoFont(12.0f, juce::Font::bold), tracking);
+        drawLeftSpacedText(g, shown.text, titleArea, shown.font, tracking);
     }
+}
+
+ui::FittedLine DesktopHeaderTitleComponent::shownProjectTitle() const
+{
+    const juce::String mark(unsavedMark);
+    const auto marked = title.length() > mark.length() && title.endsWith(mark);
+    const auto name = platform::upperCaseText(marked ? title.dropLastCharacters(mark.length()) : title);
+    // The title keeps the header's size: a name too long is cut rather than shrunk.
+    return ui::fitLineKeepingStart(monoFont(12.0f, juce::Font::bold), name, marked ? mark : juce::String(),
+                                   projectTitleArea().getWidth(), tracking, 1.0f);
 }
 
 } // namespace nolk::desktop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/theme/ThemeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,8 +13,9 @@ class ThemeSettings;
 namespace nolk::desktop
 {
 
-// The brand, the version and the project's title. It lets every mouse event through, so a
-// press on it drags the window like a press on the header.
+// The brand, the version and the project's title. A title too long for its place keeps its start
+// and ends in an ellipsis, with the unsaved mark " *" still after it. It lets
+// every mouse event through, so a press on it drags the window like a press on the header.
 class DesktopHeaderTitleComponent final : public juce::Component, private ui::ThemeListener
 {
 public:
@@ -30,6 +32,8 @@ public:
 
     // Where the project title goes; it is drawn only when this is at least 25 pixels wide.
     juce::Rectangle<int> projectTitleArea() const;
+    // The project title as it is drawn there: upper-cased and fitted to the area.
+    ui::FittedLine shownProjectTitle() const;
 
     void paint(juce::Graphics& g) override;
 

@@ -460,6 +460,12 @@ void DesktopKeyboardModal::mouseUp(const juce::MouseEvent&)
 
 bool DesktopKeyboardModal::keyPressed(const juce::KeyPress& key)
 {
+    // Escape closes the panel as its close button does.
+    if (key == juce::KeyPress(juce::KeyPress::escapeKey))
+    {
+        closeFromButton();
+        return true;
+    }
     // The polling plays the keys; here they are only kept from other components.
     return isPanelKey(key);
 }

@@ -113,6 +113,7 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
+    // Escape closes the panel; the keys it polls are kept from other components.
     bool keyPressed(const juce::KeyPress& key) override;
     // A key the panel reads by polling: its note keys, Q, the left and right arrows and Tab.
     static bool isPanelKey(const juce::KeyPress& key);

@@ -63,11 +63,9 @@ void DesktopTransportFooter::setAuditionEngine(audio::PadAuditionEngine* newEngi
         engineSequencer.emplace(*engine);
 }
 
-void DesktopTransportFooter::setActionOverrides(ActionOverride stop, ActionOverride play, ActionOverride record)
+void DesktopTransportFooter::setActionOverrides(ActionOverrides overrides)
 {
-    stopOverride = std::move(stop);
-    playOverride = std::move(play);
-    recordOverride = std::move(record);
+    actionOverrides = std::move(overrides);
 }
 
 void DesktopTransportFooter::refresh()
@@ -85,26 +83,26 @@ void DesktopTransportFooter::clickStop()
     if (lastStopMs > 0.0 && now - lastStopMs < doubleStopWindowMs)
     {
         lastStopMs = 0.0;
-        if (stopOverride)
-            stopOverride();
+        if (actionOverrides.stop)
+            actionOverrides.stop();
         session.killAllAudioNow(engineSequencer.has_value() ? &*engineSequencer : nullptr);
         refresh();
         return;
     }
     lastStopMs = now;
-    if (! stopOverride || ! stopOverride())
+    if (! actionOverrides.stop || ! actionOverrides.stop())
         session.stopTransport();
 }
 
 void DesktopTransportFooter::clickPlay()
 {
-    if (! playOverride || ! playOverride())
+    if (! actionOverrides.play || ! actionOverrides.play())
         session.playTransport();
 }
 
 void DesktopTransportFooter::clickRecord()
 {
-    if (! recordOverride || ! recordOverride())
+    if (! actionOverrides.record || ! actionOverrides.record())
         session.toggleRecordArm();
 }
 

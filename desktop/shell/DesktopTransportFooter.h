@@ -30,6 +30,13 @@ class DesktopTransportFooter final : public juce::Component,
 public:
     // Each override returns true when it handled the action.
     using ActionOverride = std::function<bool()>;
+    // The owner's overrides of STOP, PLAY and REC; an empty one leaves its action to the session.
+    struct ActionOverrides
+    {
+        ActionOverride stop;
+        ActionOverride play;
+        ActionOverride record;
+    };
     using MillisecondClock = std::function<double()>;
 
     static constexpr double doubleStopWindowMs = 650.0;
@@ -40,7 +47,7 @@ public:
 
     // Without an engine LOOP stays dark and does nothing.
     void setAuditionEngine(audio::PadAuditionEngine* engine);
-    void setActionOverrides(ActionOverride stop, ActionOverride play, ActionOverride record);
+    void setActionOverrides(ActionOverrides overrides);
     // After LOOP flipped the engine's song loop.
     std::function<void()> onLoopChanged;
 
@@ -81,9 +88,7 @@ private:
     audio::PadAuditionEngine* engine = nullptr;
     // The session's view of that engine, for the kill of a double STOP.
     std::optional<runtime::EngineSessionSequencer> engineSequencer;
-    ActionOverride stopOverride;
-    ActionOverride playOverride;
-    ActionOverride recordOverride;
+    ActionOverrides actionOverrides;
     MillisecondClock millisecondClock;
     double lastStopMs = 0.0;
     juce::String deviceProblemText;

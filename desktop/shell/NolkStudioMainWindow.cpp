@@ -5,6 +5,7 @@
 #include "desktop/shell/DesktopMainMenuModel.h"
 #include "desktop/shell/DesktopMainWindowPlacement.h"
 #include "ui/menu/DropdownMenuLookAndFeel.h"
+#include "ui/menu/KeyboardMenuBar.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/theme/ThemePalette.h"
 
@@ -36,6 +37,8 @@ NolkStudioDesktopApplication::MainWindow::MainWindow(NolkStudioDesktopApplicatio
     hooks.openUserGuide = [this](const juce::File& guide) { controller().openUserGuide(guide); };
     menuModel = std::make_unique<DesktopMainMenuModel>(controller(), std::move(hooks));
     setMenuBar(menuModel.get());
+    // The framework's own bar, made reachable from the keyboard.
+    setMenuBarComponent(new ui::KeyboardMenuBar(menuModel.get()));
     menuLook = std::make_unique<ui::DropdownMenuLookAndFeel>(controller().themeSettings());
     // The bar hands its look on to the menus it opens.
     if (auto* bar = getMenuBarComponent())
@@ -71,6 +74,21 @@ void NolkStudioDesktopApplication::MainWindow::moved()
 {
     juce::DocumentWindow::moved();
     persistWindowBounds();
+}
+
+bool NolkStudioDesktopApplication::MainWindow::keyPressed(const juce::KeyPress& key)
+{
+    // Reached only by keys that nothing inside the window took.
+    if (auto* bar = dynamic_cast<ui::KeyboardMenuBar*>(getMenuBarComponent()); bar != nullptr && bar->keyPressedInWindow(key))
+        return true;
+    return juce::DocumentWindow::keyPressed(key);
+}
+
+void NolkStudioDesktopApplication::MainWindow::modifierKeysChanged(const juce::ModifierKeys& modifiers)
+{
+    if (auto* bar = dynamic_cast<ui::KeyboardMenuBar*>(getMenuBarComponent()))
+        bar->modifierKeysChanged(modifiers);
+    juce::DocumentWindow::modifierKeysChanged(modifiers);
 }
 
 void NolkStudioDesktopApplication::MainWindow::themeChanged()

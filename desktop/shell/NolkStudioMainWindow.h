@@ -20,8 +20,8 @@ class DesktopPlayerComponent;
 // The one top-level window. It draws no title bar (the controller's header
 // carries the window controls), shows the File, Edit, View and Help menus in a
 // bar at its top (in the dropdown menus' look, as this system has no menu bar
-// of its own), carries the controller below it, and keeps its position and
-// size in the settings.
+// of its own) that F10 and Alt reach as well as the pointer, carries the
+// controller below it, and keeps its position and size in the settings.
 class NolkStudioDesktopApplication::MainWindow final : public juce::DocumentWindow, private ui::ThemeListener
 {
 public:
@@ -35,6 +35,8 @@ public:
     void resized() override;
     void moved() override;
     void closeButtonPressed() override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void modifierKeysChanged(const juce::ModifierKeys& modifiers) override;
 
 private:
     DesktopPlayerComponent& controller();

@@ -243,8 +243,8 @@ std::optional<double> DesktopMidiClipEditor::clipPlayheadTick(double songTick, c
 
 void DesktopMidiClipEditor::refreshPlayhead()
 {
-    // The song playhead as the audio thread last computed it: no loop folding, no
-    // extrapolation, shown at both ends of the clip.
+    // The song playhead where the audio thread last left it (within the loop while it is in
+    // effect), without extrapolation, shown at both ends of the clip.
     if (const auto* clip = openClip())
     {
         if (const auto local = clipPlayheadTick(auditionEngine->getSequencerPlayheadTickExactForAudio(), *clip))

@@ -3,6 +3,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/gestures/TimelineTrackAreaGesture.h"
 #include "project/ProjectAssetStore.h"
+#include "runtime/NameLengthLimit.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -72,6 +73,7 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
     addAndMakeVisible(menuAnchor);
     // The title editor of an audio track: Return and a lost focus commit, Escape cancels.
     trackNameEditor.setMultiLine(false);
+    trackNameEditor.setInputRestrictions(runtime::longestName);
     trackNameEditor.setSelectAllWhenFocused(true);
     trackNameEditor.setJustification(juce::Justification::centredLeft);
     trackNameEditor.onReturnKey = [this] { commitAudioTrackRename(); };

@@ -9,6 +9,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
 #include "sequencer/realtime/BarGrid.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -114,7 +115,7 @@ void TimelineTrackArea::drawRowTexts(juce::Graphics& g, const TimelineRow& row, 
             const int x = textLeft + d + gap;
             const int w = std::max(0, nameWidth - d - gap);
             g.setColour(theme.colour(Role::timelineGroupText));
-            drawLeftSpacedText(g, title, { x, y, w, h / 2 }, monoFont(11.0f, 1), 1.0f);
+            ui::drawFittedLine(g, title, { x, y, w, h / 2 }, monoFont(11.0f, 1), 1.0f, juce::Justification::centredLeft);
             g.setColour(subtitleColour);
             drawLeftSpacedText(g, subtitle, { x, y + h / 2, w, h - h / 2 }, monoFont(9.5f, 1), 1.0f);
             return;
@@ -123,8 +124,8 @@ void TimelineTrackArea::drawRowTexts(juce::Graphics& g, const TimelineRow& row, 
         {
             const int indent = std::min(nameWidth, 20);
             g.setColour(theme.colour(Role::timelineTrackText));
-            drawLeftSpacedText(g, title, { textLeft + indent, y, std::max(0, nameWidth - indent), h },
-                               monoFont(10.5f, 0), 1.0f);
+            ui::drawFittedLine(g, title, { textLeft + indent, y, std::max(0, nameWidth - indent), h },
+                               monoFont(10.5f, 0), 1.0f, juce::Justification::centredLeft);
             return;
         }
         case TimelineRowType::audioTrack:
@@ -136,7 +137,8 @@ void TimelineTrackArea::drawRowTexts(juce::Graphics& g, const TimelineRow& row, 
     if (viewState.automationMode)
     {
         g.setColour(titleColour);
-        drawLeftSpacedText(g, title, { textLeft, y, std::max(0, nameWidth), h / 2 }, monoFont(10.5f, 1), 1.0f);
+        ui::drawFittedLine(g, title, { textLeft, y, std::max(0, nameWidth), h / 2 }, monoFont(10.5f, 1), 1.0f,
+                           juce::Justification::centredLeft);
         g.setColour(subtitleColour);
         drawLeftSpacedText(g, subtitle, { textLeft, y + h / 2, std::max(0, nameWidth), h - h / 2 }, monoFont(9.0f, 1),
                            1.0f);
@@ -152,7 +154,8 @@ void TimelineTrackArea::drawRowTexts(juce::Graphics& g, const TimelineRow& row, 
             width = std::max(grid.getX() - 6, textLeft) - textLeft;
     }
     g.setColour(titleColour);
-    drawLeftSpacedText(g, title, { textLeft, titleY, width, titleHeight }, monoFont(10.5f, 1), 1.0f);
+    ui::drawFittedLine(g, title, { textLeft, titleY, width, titleHeight }, monoFont(10.5f, 1), 1.0f,
+                       juce::Justification::centredLeft);
     g.setColour(subtitleColour);
     drawLeftSpacedText(g, subtitle, { textLeft, y + h / 2, width, h - h / 2 }, monoFont(9.0f, 1), 1.0f);
 }

@@ -150,7 +150,7 @@ ToolHandler renamePad(DesktopMcpService& service)
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
         const auto pad = requirePadAddress(arguments);
-        const auto name = requireString(arguments, "name").trim();
+        const auto name = requireName(arguments, "name").trim();
         if (name.isEmpty())
             throw ToolError("name cannot be empty");
         requireExistingPad(service.projectSession(), pad, "Failed to rename pad");

@@ -5,6 +5,7 @@
 #include "mcp/McpIdBounds.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpResultFragments.h"
+#include "mcp/McpSequencerResults.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolError.h"
@@ -40,11 +41,7 @@ std::optional<std::int64_t> optionalValue(const juce::var& arguments, const char
 // The step a free-timing event belongs to: its nearest step, the last half step wrapping to 0.
 std::optional<std::int64_t> freeTimingStep(std::int64_t startTick, const sequencer::PatternMetrics& metrics)
 {
-    if (metrics.gridTicks < 1 || metrics.lengthTicks < 1 || metrics.stepCount < 1)
-        return std::nullopt;
-    const auto wrapped = sequencer::arrangement::wrapIntoPeriod(startTick, metrics.lengthTicks);
-    const auto step = (wrapped + metrics.gridTicks / 2) / metrics.gridTicks;
-    return step < metrics.stepCount ? step : 0;
+    return desktop::activeStepOf(startTick, true, metrics);
 }
 
 const sequencer::PadEvent* findEvent(const sequencer::Pattern& pattern, std::uint64_t eventId)
@@ -104,7 +101,7 @@ juce::var patternAnswerWithEvent(const McpSequencerEditSources& sources, std::ui
                                  std::uint64_t eventId)
 {
     auto answer = sources.service.patternResult(static_cast<long long>(patternId));
-    answer.getDynamicObject()->setProperty("event", eventOrEmpty(sources, patternId, eventId));
+    addMember(answer, "event", eventOrEmpty(sources, patternId, eventId));
     return answer;
 }
 
@@ -210,6 +207,25 @@ void applySlice(const McpSequencerEditSources& s, std::uint64_t p, std::uint64_t
                 m.slice);
 }
 
+// Refusals the pattern engine would give without a reason, named before the gesture opens: a
+// pattern full to its limit, and a pad of another group than the pattern's.
+void requireRoomForAnEvent(const sequencer::Pattern& pattern)
+{
+    std::size_t events = 0;
+    for (const auto& phrase : pattern.padPhrases)
+        events += phrase.events.size();
+    constexpr auto most = sequencer::SequencerPatternEngine::maximumEventsPerPattern;
+    if (events >= static_cast<std::size_t>(most))
+        throw ToolError("The pattern holds " + std::to_string(most) + " events, the most a pattern can hold.");
+}
+
+void requirePadOfThePatternsGroup(const sequencer::Pattern& pattern, const PadAddress& pad)
+{
+    const auto patternGroup = static_cast<int>(pattern.groupIndex) + 1;
+    if (pad.groupIndex != patternGroup)
+        throw ToolError((pad.label() + " is outside the pattern's group, " + groupLabel(patternGroup)).toStdString());
+}
+
 juce::String twoDigitStep(std::int64_t stepIndex)
 {
     return juce::String(stepIndex + 1).paddedLeft('0', 2);
@@ -293,6 +309,7 @@ ToolHandler addPatternEvent(McpSequencerEditSources sources)
         if (pattern == nullptr)
             throw ToolError("Unknown patternId");
         const auto defaults = eventDefaultsFromArgs(arguments, sequencer::patternMetrics(*pattern).gridTicks);
+        requireRoomForAnEvent(*pattern);
 
         return runInUndoGesture(sources.service.beginSequencerEdit("Add pattern event for " + pad.label()), [&] {
             const auto eventId = sources.service.projectSession().addSequencerEvent(
@@ -382,6 +399,11 @@ ToolHandler setStep(McpSequencerEditSources sources)
 
         const auto defaults = eventDefaultsFromArgs(arguments, metrics.gridTicks);
         const auto changes = readEventChanges(arguments, false);
+        if (enabled && stepEventId == 0)
+        {
+            requirePadOfThePatternsGroup(pattern, pad);
+            requireRoomForAnEvent(pattern);
+        }
         const bool freeTiming = pattern.timing == TimingDivision::NoGrid;
         const auto freeEventsOnStep = freeTimingEventIdsOnStep(phrase, metrics, stepIndex);
 

@@ -112,7 +112,7 @@ PatternSettingsRequest readPatternSettings(const juce::var& arguments)
 {
     PatternSettingsRequest request;
     if (hasArgument(arguments, "name"))
-        request.name = requireString(arguments, "name");
+        request.name = requireName(arguments, "name");
     request.groupIndex = optionalInt(arguments, "groupIndex", 1, 8);
     request.bars = optionalInt(arguments, "bars", 1, 64);
     if (hasArgument(arguments, "timing"))
@@ -369,7 +369,7 @@ ToolHandler createSequence(McpSequencerEditSources sources)
 {
     return [sources](const juce::var& arguments) {
         sources.service.requireFreshGeneration(arguments);
-        const auto name = hasArgument(arguments, "name") ? requireString(arguments, "name") : juce::String();
+        const auto name = hasArgument(arguments, "name") ? requireName(arguments, "name") : juce::String();
         return runInUndoGesture(sources.service.beginSequencerEdit("Create SEQUENCE"), [&] {
             std::uint8_t number = 0;
             require(sources.service.projectSession().createSequencerSequence(*sources.sequencer, name, number, false)

@@ -11,6 +11,7 @@
 #include "mcp/tools/McpAudioTrackArguments.h"
 #include "mcp/tools/McpModelGeneration.h"
 #include "runtime/EngineSessionSequencer.h"
+#include "runtime/NameLengthLimit.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::mcp::handlers
@@ -39,7 +40,7 @@ ToolHandler addAudioTrack(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto name = hasArgument(arguments, "name") ? requireString(arguments, "name") : juce::String();
+        const auto name = hasArgument(arguments, "name") ? requireName(arguments, "name") : juce::String();
 
         auto mono = false;
         if (hasArgument(arguments, "channelMode"))
@@ -158,6 +159,8 @@ ToolHandler renameAudioTrack(DesktopMcpService& service)
             throw ToolError("Unknown audioTrackId");
         if (name.isEmpty())
             throw ToolError("name must not be empty");
+        if (runtime::isTooLongAName(name))
+            throw ToolError(runtime::nameTooLongMessage);
         // The session would refuse the same name inside the step; told before it opens, the
         // refusal leaves the project's generation where it was.
         if (name == juce::String::fromUTF8(track->name().c_str()))

@@ -8,7 +8,12 @@ namespace nolk::project
 
 std::string readProjectTextFile(const juce::File& file)
 {
-    return platform::readCheckedFile(file, JsonParseLimits {}.maximumBytes).value_or(std::string());
+    return platform::readCheckedFile(file, largestReadableProjectTextBytes()).value_or(std::string());
+}
+
+std::size_t largestReadableProjectTextBytes() noexcept
+{
+    return JsonParseLimits {}.maximumBytes;
 }
 
 } // namespace nolk::project

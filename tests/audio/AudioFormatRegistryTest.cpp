@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <ostream>
@@ -120,19 +121,19 @@ TEST(AudioFormatRegistryTest, Mp3OpensThroughTheDecoder)
 }
 
 // A hand-written WAV header: the readers trust the channel count and sample width it states.
-void writeWavHeaderOnly(const juce::File& file, int channels, int bitsPerSample, int formatTag)
+void writeWavHeaderOnly(const juce::File& file, int channels, int bitsPerSample, int formatTag, int sampleRate = 48000)
 {
     juce::MemoryOutputStream out;
-    const int blockAlign = channels * bitsPerSample / 8;
-    const int dataBytes = blockAlign * 4;
+    const int blockAlign = channels * ((bitsPerSample + 7) / 8);
+    const int dataBytes = std::max(blockAlign, 1) * 4;
     out.write("RIFF", 4);
     out.writeInt(36 + dataBytes);
     out.write("WAVEfmt ", 8);
     out.writeInt(16);
     out.writeShort((short) formatTag);
     out.writeShort((short) channels);
-    out.writeInt(48000);
-    out.writeInt(48000 * blockAlign);
+    out.writeInt(sampleRate);
+    out.writeInt(sampleRate * blockAlign);
     out.writeShort((short) blockAlign);
     out.writeShort((short) bitsPerSample);
     out.write("data", 4);
@@ -158,6 +159,53 @@ TEST(AudioFormatRegistryTest, RefusesFramesTooWideToReadInsteadOfSpinningForever
     ASSERT_NE(reader, nullptr);
     juce::AudioBuffer<float> buffer(80, 4);
     EXPECT_TRUE(reader->read(&buffer, 0, 4, 0, true, true));
+}
+
+// Each field of a header is checked before a decoder sees the file; a field outside what real
+// files hold refuses the file with a sentence that says which, at the edges of the bounds too.
+TEST(AudioFormatRegistryTest, HeaderFieldsOutsideRealFilesRefuseTheFileWithTheirReason)
+{
+    test::TemporaryFolder folder;
+    const struct
+    {
+        const char* label;
+        int channels;
+        int bitsPerSample;
+        int formatTag;
+        int sampleRate;
+        const char* refusal; // null: opens
+    } cases[] = {
+        { "lowest rate", 2, 16, 1, 1000, nullptr },
+        { "below the lowest rate", 2, 16, 1, 999, "The audio file declares a sample rate of 999 Hz, which no audio file has." },
+        { "highest rate", 2, 16, 1, 768000, nullptr },
+        { "above the highest rate", 2, 16, 1, 768001,
+          "The audio file declares a sample rate of 768001 Hz, which no audio file has." },
+        { "no channels", 0, 16, 1, 48000, "The audio file declares no channels, so it holds no audio." },
+        { "most channels", 256, 16, 1, 48000, nullptr },
+        { "too many channels", 257, 16, 1, 48000, "The audio file declares 257 channels; at most 256 can be read." },
+        { "40-bit integers", 2, 40, 1, 48000,
+          "The audio file declares 40 bits per sample, which its format does not define." },
+        { "16-bit floats", 2, 16, 3, 48000,
+          "The audio file declares 16 bits per sample, which its format does not define." },
+        { "64-bit floats", 2, 64, 3, 48000, nullptr },
+        { "ADPCM", 2, 4, 2, 48000, "The audio file holds compressed WAV samples (format 2), which cannot be decoded." },
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.label);
+        const auto file = folder.file("header.wav");
+        writeWavHeaderOnly(file, testCase.channels, testCase.bitsPerSample, testCase.formatTag, testCase.sampleRate);
+        const auto opened = sharedAudioFormatRegistry().open(file);
+        if (testCase.refusal == nullptr)
+        {
+            ASSERT_NE(opened.reader, nullptr) << opened.refusal;
+            EXPECT_EQ(opened.reader->lengthInSamples, 4);
+            continue;
+        }
+        EXPECT_EQ(opened.reader, nullptr);
+        EXPECT_EQ(opened.refusal, testCase.refusal);
+        EXPECT_EQ(AudioFileProbe().probeWithReason(file).refusal, testCase.refusal);
+    }
 }
 
 // Every audio read opens its file through the checked opener: a FIFO, an endless device, a folder

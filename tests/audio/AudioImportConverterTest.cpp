@@ -100,19 +100,26 @@ INSTANTIATE_TEST_SUITE_P(Sources, AudioImportConverterLyingHeaderTest, testing::
                              return name.substr(name.find('.') + 1);
                          });
 
-// A read that fails part way (a stream whose rate changes) fails the conversion: its frames are
-// never written as silence.
-TEST_F(AudioImportConverterTest, AReadFailingPartWayFailsTheConversion)
+// A stream whose rate changes part way converts what decodes before the change, exactly the
+// frames its probe reports (resampled), with no silence for the frames after it.
+TEST_F(AudioImportConverterTest, AStreamWhoseRateChangesConvertsWhatDecodesBeforeTheChange)
 {
     ASSERT_TRUE(output.createDirectory());
     const auto source = folder.file("joined.mp3");
     ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(source, GeneratedAudioFiles::tone(44100, 1, 44100), GeneratedAudioFiles::tone(22050, 1, 22050)));
+    const auto probed = AudioFileProbe().probe(source);
+    ASSERT_TRUE(probed.has_value());
 
     const auto conversion = convert(source, { 48000, 2 });
 
-    EXPECT_FALSE(conversion.succeeded);
-    EXPECT_EQ(conversion.errorMessage, AudioImportConverter::undecodableEndMessage);
-    EXPECT_TRUE(output.findChildFiles(juce::File::findFiles, true).isEmpty());
+    ASSERT_TRUE(conversion.succeeded) << conversion.errorMessage;
+    EXPECT_EQ(conversion.lengthInSamples, std::llround(static_cast<double>(probed->lengthInSamples) * 48000.0 / 44100.0));
+    const auto reader = sharedAudioFormatRegistry().createReaderFor(conversion.temporaryFile);
+    ASSERT_NE(reader, nullptr);
+    const auto length = static_cast<int>(reader->lengthInSamples);
+    juce::AudioBuffer<float> converted(1, length);
+    ASSERT_TRUE(reader->read(&converted, 0, length, 0, true, true));
+    EXPECT_GT(converted.getMagnitude(0, length - 2000, 1000), 0.4f);
 }
 
 // Damaged float samples are converted to silence, counted in one line; loud audio is kept.

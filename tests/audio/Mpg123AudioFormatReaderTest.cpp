@@ -202,25 +202,35 @@ TEST(Mpg123AudioFormatReaderTest, TheIntensityStereoOverflowFrameDecodesWithinBo
 }
 
 // A stream whose rate changes part way (files of two rates joined) decodes up to the change: the
-// read that cannot go on fails, and the reader's length becomes what it decoded.
-TEST(Mpg123AudioFormatReaderTest, AReadThatCannotDecodeToTheEndSaysSoAndKeepsWhatItDecoded)
+// reader's length, and the probe's, is what decodes before it, read whole as well as block by
+// block, and sounding to its end.
+TEST(Mpg123AudioFormatReaderTest, AStreamWhoseRateChangesHoldsWhatDecodesBeforeTheChange)
 {
     nolk::test::TemporaryFolder folder;
     const auto file = folder.file("joined.mp3");
     ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(file, GeneratedAudioFiles::tone(44100.0, 1, 44100), GeneratedAudioFiles::tone(22050.0, 1, 22050)));
-    const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
-    ASSERT_NE(reader, nullptr);
-    const auto announced = reader->lengthInSamples;
-    EXPECT_GT(announced, 44100 + 20000);
 
-    juce::AudioBuffer<float> decoded(1, static_cast<int>(announced));
-    decoded.clear();
-    EXPECT_FALSE(reader->read(&decoded, 0, static_cast<int>(announced), 0, true, true));
-    EXPECT_GE(reader->lengthInSamples, 44100 - 1152);
-    EXPECT_LE(reader->lengthInSamples, 44100 + 1152);
-    const auto kept = static_cast<int>(reader->lengthInSamples);
-    EXPECT_GT(peakBetween(decoded, kept - 2000, kept - 1000), 0.4f);
-    EXPECT_EQ(peakBetween(decoded, kept, static_cast<int>(announced)), 0.0f);
+    const auto probed = AudioFileProbe().probe(file);
+    ASSERT_TRUE(probed.has_value());
+    EXPECT_FALSE(probed->truncated);
+    EXPECT_NEAR(probed->lengthInSamples, 44100, 1152);
+
+    for (const int blockFrames : { 44100 + 1152, 4096 })
+    {
+        SCOPED_TRACE(blockFrames);
+        const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
+        ASSERT_NE(reader, nullptr);
+        const auto length = static_cast<int>(reader->lengthInSamples);
+        EXPECT_EQ(length, probed->lengthInSamples);
+        juce::AudioBuffer<float> decoded(1, length);
+        for (int start = 0; start < length; start += blockFrames)
+        {
+            const auto frames = std::min(blockFrames, length - start);
+            ASSERT_TRUE(reader->read(&decoded, start, frames, start, true, true)) << start;
+        }
+        EXPECT_EQ(reader->lengthInSamples, length);
+        EXPECT_GT(peakBetween(decoded, length - 2000, length - 1000), 0.4f);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "audio/engine/SampleFileDecoder.h"
 
+#include "audio/samples/AudioFileProbe.h"
 #include "audio/waveform/WaveformPeakDecoder.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/DamagedAudioFiles.h"
@@ -138,21 +139,25 @@ TEST(SampleFileDecoderTest, AFileCutShortPlaysAndDrawsWhatDecodes)
     }
 }
 
-// Files of two rates joined: the decode stops where the rate changes, and keeps what came before.
-TEST(SampleFileDecoderTest, AReadFailingPartWayKeepsWhatDecodedBeforeIt)
+// Files of two rates joined: the decode holds what comes before the rate changes, the length the
+// probe reports, with no read failing on the way.
+TEST(SampleFileDecoderTest, AStreamWhoseRateChangesPlaysAndDrawsWhatDecodesBeforeTheChange)
 {
     nolk::test::TemporaryFolder folder;
     const auto file = folder.file("joined.mp3");
     ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(file, GeneratedAudioFiles::tone(44100.0, 1, 100000), GeneratedAudioFiles::tone(22050.0, 1, 22050)));
     nolk::test::CapturingLogger logger;
+    const auto probed = AudioFileProbe().probe(file);
+    ASSERT_TRUE(probed.has_value());
 
     const auto [played, drawn] = playAndDraw(file);
     ASSERT_NE(played.audio, nullptr);
     const auto frames = played.audio->getNumSamples();
+    EXPECT_EQ(frames, probed->lengthInSamples);
     EXPECT_NEAR(frames, 100000, 1152);
     EXPECT_GT(played.audio->getMagnitude(0, frames - 2000, 1000), 0.4f);
     EXPECT_EQ(drawn.sourceLengthSamples, frames);
-    ASSERT_EQ(logger.linesStartingWith("Nolk Studio sample decode: the file stops decoding after ").size(), 1u);
+    EXPECT_TRUE(logger.linesStartingWith("Nolk Studio sample decode: the file stops decoding after ").empty());
 }
 
 // A damaged float WAV cannot poison the mix: what is no audio becomes silence, said once; loud

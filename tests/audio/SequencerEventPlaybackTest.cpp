@@ -92,6 +92,24 @@ TEST_F(SequencerEventPlaybackTest, AnEventSoundsFromItsExactSample)
     EXPECT_EQ(nonZeroSamples(recorded), std::vector<int> { samplesPerTick + manual });
 }
 
+// The snapshot of a pattern edited while the transport stands is built when it is asked to play:
+// the edit is heard from the first block, after a stop as well.
+TEST_F(SequencerEventPlaybackTest, AnEventAddedWhileStoppedSoundsAsPlaybackStarts)
+{
+    const int manual = impulseSampleOfAManualHit(0);
+    ASSERT_TRUE(engine->setSequencerPlaybackPatternId(patternId));
+    addEvent(0, 1);
+    engine->playSequencerTransportFromTick(0);
+    EXPECT_EQ(nonZeroSamples(record(blockSize * 4)), std::vector<int> { samplesPerTick + manual });
+
+    engine->stopSequencerTransport();
+    record(blockSize * 4);
+    addEvent(0, 2);
+    engine->playSequencerTransportFromTick(0);
+    EXPECT_EQ(nonZeroSamples(record(blockSize * 4)),
+              (std::vector<int> { samplesPerTick + manual, 2 * samplesPerTick + manual }));
+}
+
 // Events at 0, 100 and 100 on two pads: the block is split at each distinct offset once, so
 // every voice starts on its own sample and none is rendered twice.
 TEST_F(SequencerEventPlaybackTest, EventsAtSharedOffsetsStartTogether)

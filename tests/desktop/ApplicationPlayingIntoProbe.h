@@ -1,19 +1,25 @@
 #pragma once
 
-// The real application playing a song of one steady tone into a JACK probe of the test's own, on
-// whatever JACK server this process's client library reaches: the application's own JACK dummy
-// server, or a sound server's JACK service the test names through the probe's environment. The
+// The real application playing one steady tone into a JACK probe of the test's own, on whatever
+// JACK server this process's client library reaches: the application's own JACK dummy server, or
+// a sound server's JACK service the test names through the probe's environment. What plays
+// loops every two bars (2 s at 240 BPM): the song with its loop on, a sequence or a pattern. The
 // probe can leave before the server goes and come back after it, and tells how soon it hears the
-// song again and at which pitch.
+// tone again and at which pitch. The application's MCP server may be switched on.
+#include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/support/JackProbeClient.h"
+
+#include "domain/SequenceNumber.h"
+#include "sequencer/SequencerSequenceEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,17 +27,70 @@
 namespace nolk::test
 {
 
-// Ten minutes of one steady tone from the top, as twenty-four 25 s clips of it back to back.
-inline SeededSong buildSteadyToneSong(const juce::File& scratch, double toneHz)
+// What plays the tone, looping every two bars.
+enum class LoopingSource
+{
+    song,
+    sequence,
+    pattern
+};
+
+inline const char* loopingSourceName(LoopingSource source)
+{
+    switch (source)
+    {
+        case LoopingSource::song: return "the song's loop";
+        case LoopingSource::sequence: return "a sequence";
+        case LoopingSource::pattern: return "a pattern";
+    }
+    return "";
+}
+
+inline void PrintTo(LoopingSource source, std::ostream* out)
+{
+    *out << loopingSourceName(source);
+}
+
+// At 240 BPM two bars of 4/4 last 2 s: 768 ticks.
+inline constexpr double loopingToneTempoBpm = 240.0;
+inline constexpr std::int64_t loopingToneLoopTicks = 768;
+inline constexpr double loopingToneLoopSeconds = 2.0;
+
+// Two seconds of one steady tone from the top, looping: the song as one clip of it with the loop
+// on, or a two-bar pattern hitting pad A1 on every beat, played alone or as sequence 1. The pad
+// holds a beat of the tone (0.25 s, whole periods of it at 220 Hz): each hit takes over where the
+// last one ends, so that after a pause the tone is back at the next beat.
+inline SeededSong buildLoopingTone(const juce::File& scratch, double toneHz, LoopingSource source)
 {
     SeedingSession seed;
-    constexpr int clipSeconds = 25;
-    constexpr int ticksPerSecond = 192; // 120 BPM at 96 ticks a beat
-    const auto tone = seed.importTone(scratch, "tone-" + juce::String(static_cast<int>(toneHz)) + ".wav", toneHz,
-                                      clipSeconds);
-    for (int clip = 1; clip < 24; ++clip)
-        seed.repeatClip(tone.imported, clip * clipSeconds * ticksPerSecond);
-    return seed.song({ tone.wav });
+    EXPECT_TRUE(seed.session.setSequencerTempoBpm(seed.sequencer, loopingToneTempoBpm));
+    const auto name = "tone-" + juce::String(static_cast<int>(toneHz)) + ".wav";
+    if (source == LoopingSource::song)
+    {
+        const auto tone = seed.importTone(scratch, name, toneHz, loopingToneLoopSeconds);
+        seed.engine->setSequencerSongLoopEnabled(true);
+        EXPECT_EQ(seed.engine->getSequencerSongLoopLengthTicks(), loopingToneLoopTicks);
+        return seed.song({ tone.wav });
+    }
+    constexpr int beatTicks = 96;
+    const ApplicationUnderTest::SeededWav tone {
+        "tone", { 48000.0, 2, static_cast<int>(loopingToneLoopSeconds * 48000.0 * beatTicks / loopingToneLoopTicks), 16,
+                  GeneratedAudioFiles::sine(toneHz, 48000.0, 0.5f) }
+    };
+    auto& patterns = seed.patterns();
+    const auto pattern = patterns.createPattern(0, "LOOP");
+    EXPECT_EQ(patterns.getPatternLengthTicks(pattern), loopingToneLoopTicks);
+    for (std::int64_t tick = 0; tick < loopingToneLoopTicks; tick += beatTicks)
+        patterns.addEvent(pattern, 0, tick, sequencer::PadEventDefaults {});
+    const auto sequence = seed.engine->getSequencerPlaybackSequenceNumber();
+    EXPECT_TRUE(seed.engine->sequencerSequenceEngine().assignPatternToGroup(patterns, sequence, 0, pattern));
+    EXPECT_TRUE(seed.engine->setSequencerPlaybackPatternId(pattern));
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
+    auto model = seed.project(source == LoopingSource::pattern
+                                  ? domain::PlaybackTarget::pattern()
+                                  : domain::PlaybackTarget::sequence(*domain::SequenceNumber::from(sequence)));
+    model.groups()[0].padTracks()[0].setAudioSampleSource(ApplicationUnderTest::sampleFor(tone));
+    return { std::move(model), { tone } };
 }
 
 class ApplicationPlayingIntoProbe
@@ -42,19 +101,26 @@ public:
     // `probeEnvironment`: what this process's JACK library needs to reach the server ("NAME=value"),
     // set from the start of the playing on; the application's own JACK server is named anyway.
     explicit ApplicationPlayingIntoProbe(ApplicationUnderTest::Options options, double toneHzToUse,
-                                         std::vector<std::string> probeEnvironment = {})
-        : app(std::move(options)), toneHz(toneHzToUse), probeEntries(std::move(probeEnvironment))
+                                         std::vector<std::string> probeEnvironment = {},
+                                         LoopingSource sourceToPlay = LoopingSource::song)
+        : app(std::move(options)), toneHz(toneHzToUse), probeEntries(std::move(probeEnvironment)), source(sourceToPlay)
     {
     }
 
+    // Starts the application with its MCP server on.
+    void switchMcpOn() { mcpOn = true; }
+
+    // Plays until the tone has gone round its loop twice.
     ::testing::AssertionResult startPlaying()
     {
         using namespace std::chrono_literals;
         if (app.problem() != "")
             return ::testing::AssertionFailure() << app.problem();
-        auto song = buildSteadyToneSong(app.home(), toneHz);
-        if (!app.seedPackage(std::move(song.model), "STEADY TONE", song.wavs).isDirectory())
+        auto song = buildLoopingTone(app.home(), toneHz, source);
+        if (!app.seedPackage(std::move(song.model), "LOOPING TONE", song.wavs).isDirectory())
             return ::testing::AssertionFailure() << "the package was not seeded";
+        if (mcpOn && !seedApplicationSetting(app.home(), "mcpServerEnabled", "1"))
+            return ::testing::AssertionFailure() << "the MCP server was not switched on";
         if (!app.start())
             return ::testing::AssertionFailure() << "the main window or its header never showed";
         if (!app.loadRecent(0))
@@ -74,9 +140,22 @@ public:
             if (!app.pressInMainWindow("space"))
                 return ::testing::AssertionFailure() << "space did not reach the window";
             if (waitUntil([&] { return probe->peak() > 0.05f; }, 30s))
-                return ::testing::AssertionSuccess();
+                return loopTwice();
         }
         return ::testing::AssertionFailure() << "the song never sounded\n" << log();
+    }
+
+    // Until the probe has heard two loops of the tone more, by the server's clock: a change after
+    // it meets a transport that has gone round the loop's end.
+    ::testing::AssertionResult loopTwice()
+    {
+        using namespace std::chrono_literals;
+        const auto from = probe->zeroCrossings();
+        const double rate = app.jack() != nullptr ? app.jack()->rate() : JackTestServer::sampleRate;
+        const auto samples = static_cast<std::int64_t>(2.0 * loopingToneLoopSeconds * rate);
+        if (!waitUntil([&] { return probe->zeroCrossings().samples - from.samples >= samples; }, 60s))
+            return ::testing::AssertionFailure() << "the server's clock stood still";
+        return ::testing::AssertionSuccess();
     }
 
     JackProbeClient& heard() { return *probe; }
@@ -140,6 +219,8 @@ private:
     std::vector<std::string> probeEntries;
     std::vector<std::unique_ptr<ScopedEnvironmentVariable>> probeVariables;
     std::unique_ptr<JackProbeClient> probe;
+    LoopingSource source;
+    bool mcpOn = false;
 };
 
 } // namespace nolk::test

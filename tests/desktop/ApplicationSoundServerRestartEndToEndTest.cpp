@@ -1,15 +1,17 @@
 // The ordinary desktop path: no JACK server, ALSA's default device routed to the desktop sound
 // server (here a private one of the test's own, through the sound server's ALSA plug-in). The real
-// application plays a song into it, the server is killed and started again, and the song is heard
-// again at the server's output within 3 s of the server answering.
+// application plays a song that loops every two bars into it; once the song has gone round its
+// loop twice the server is killed and started again, and the song is heard again at the server's
+// output within 3 s of the server answering.
+#include "tests/desktop/ApplicationPlayingIntoProbe.h"
 #include "tests/desktop/ApplicationUnderTest.h"
-#include "tests/desktop/SeedingSession.h"
 #include "tests/support/PrivateSoundServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -33,10 +35,7 @@ TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSong
     ApplicationUnderTest app(options);
     ASSERT_EQ(app.problem(), "");
 
-    // A 60 s tone from the top.
-    SeedingSession seed;
-    const auto tone = seed.importTone(app.home(), "tone.wav", 330.0, 60.0);
-    auto song = seed.song({ tone.wav });
+    auto song = buildLoopingTone(app.home(), 330.0, LoopingSource::song);
     ASSERT_TRUE(app.seedPackage(std::move(song.model), "SOUND SERVER", song.wavs).isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0));
@@ -55,6 +54,8 @@ TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSong
     for (int cycle = 0; cycle < 2; ++cycle)
     {
         SCOPED_TRACE("restart " + std::to_string(cycle + 1));
+        // The song goes round its loop twice: the restart then meets a transport past the loop's end.
+        std::this_thread::sleep_for(std::chrono::duration<double>(2.0 * loopingToneLoopSeconds));
         listener.reset();
         ASSERT_TRUE(server.kill());
         ASSERT_TRUE(server.restart()) << server.problem();

@@ -32,6 +32,7 @@ struct FakePlayback
     std::uint64_t patternId = 0;
     bool patternAccepted = true;
     bool sequencerPlaying = false;
+    bool countingIn = false;
     bool automation = false;
     std::int64_t playhead = 1536;
     std::uint64_t deviceStarts = 1;
@@ -58,6 +59,7 @@ struct FakePlayback
                  .clearPlaybackSource = [this] { note("clear-source"); },
                  .stopSequencerTransport = [this] { note("stop"); },
                  .sequencerTransportPlaying = [this] { return sequencerPlaying; },
+                 .sequencerCountInActive = [this] { return countingIn; },
                  .sequencerPlayheadTick = [this] { return playhead; },
                  .projectHasPlayableAutomation = [this] { return automation; },
                  .publishAutomationForTick = [this](std::int64_t tick) { note("automation@" + std::to_string(tick)); },
@@ -80,6 +82,7 @@ TEST(DesktopPlaybackRecoveryTest, ARecoveryReappliesTheTargetAndResumesARunningP
         bool patternAccepted;
         bool automation;
         const char* calls;
+        bool countingIn = false;
     };
     const auto seq = PlaybackTarget::sequence(*domain::SequenceNumber::from(2));
     const auto pattern = PlaybackTarget::pattern();
@@ -94,6 +97,8 @@ TEST(DesktopPlaybackRecoveryTest, ARecoveryReappliesTheTargetAndResumesARunningP
         { "pattern target without a pattern", pattern, true, true, 0, true, false, "clear-source stop watchdog" },
         { "pattern the session refuses", pattern, true, true, 7, false, false, "pattern7 clear-source stop watchdog" },
         { "pattern playing", pattern, true, true, 7, true, false, "pattern7 clear-automation play@1536 watchdog" },
+        // The count-in goes on through the restart and then plays from its own target.
+        { "song counting in", PlaybackTarget::song(), true, true, 0, true, false, "song watchdog", true },
     };
     for (const auto& c : cases)
     {
@@ -104,8 +109,9 @@ TEST(DesktopPlaybackRecoveryTest, ARecoveryReappliesTheTargetAndResumesARunningP
         fake.patternId = c.patternId;
         fake.patternAccepted = c.patternAccepted;
         fake.automation = c.automation;
+        fake.countingIn = c.countingIn;
         // The engine's transport may still say it plays: the device just stopped calling it.
-        fake.sequencerPlaying = true;
+        fake.sequencerPlaying = !c.countingIn;
         DesktopPlaybackRecovery recovery(fake.ports());
         recovery.restorePlaybackAfterAudioDeviceRecovery();
         EXPECT_EQ(fake.calls, c.calls) << c.name;

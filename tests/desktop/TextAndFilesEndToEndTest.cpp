@@ -31,7 +31,8 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
     ASSERT_EQ(app.problem(), "");
     auto model = nolk::domain::createDefaultDesktopProject();
     auto& pads = model.groups()[0].padTracks();
-    // Four CJK characters, and four code points no font has: drawn as boxes they look alike.
+    // Four CJK characters, and four code points no font has: drawn as replacement characters,
+    // they look alike.
     pads[0].setCustomName(juce::String::fromUTF8("音楽鼓声").toStdString());
     pads[1].setCustomName(juce::String::repeatedString(juce::String::charToString(0x0378), 4).toStdString());
     pads[2].setCustomName("FILTER HIGH PASS SWEEP");
@@ -48,7 +49,7 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
     saveTestArtifact(shot, "names-cjk-ellipsis.png");
 
     EXPECT_FALSE(sameImage(shot.getClippedImage(nameBand(cells[0])), shot.getClippedImage(nameBand(cells[1]))))
-        << "the CJK name is drawn as the boxes of characters no font has";
+        << "the CJK name is drawn as the marks of characters no font has";
 
     // The long name keeps its end behind an ellipsis: the first mark of its band is low and flat,
     // the letters of its end follow, full height. The band's top rows are left out: the small

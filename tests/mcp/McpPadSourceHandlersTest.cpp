@@ -11,6 +11,7 @@
 #include "mcp/tools/McpPadMidiInstrumentHandlers.h"
 #include "mcp/tools/McpPadSourceHandlers.h"
 #include "runtime/EngineSessionSequencer.h"
+#include "runtime/NameLengthLimit.h"
 #include "runtime/ProjectSession.h"
 #include "tests/support/GeneratedSampleFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -233,6 +234,9 @@ TEST_F(McpPadSourceHandlersTest, RefusalsLeaveProjectGenerationAndHistoryAsTheyW
           R"({"sourceGroupIndex": 7, "sourcePadIndex": 1, "targetGroupIndex": 1, "targetPadIndex": 1})",
           "Failed to copy pad source" },
         { handlers::renamePad, R"({"groupIndex": 1, "padIndex": 1, "name": "   "})", "name cannot be empty" },
+        { handlers::renamePad,
+          juce::String(R"({"groupIndex": 1, "padIndex": 1, "name": ")") + juce::String::repeatedString("N", 100000) + "\"}",
+          runtime::nameTooLongMessage },
         { handlers::renamePad, R"({"groupIndex": 5, "padIndex": 1, "name": "X"})", "Failed to rename pad" },
         { handlers::openPadInstrumentEditor, R"({"groupIndex": 1, "padIndex": 1})",
           "Pad has no assigned instrument plugin" },

@@ -7,6 +7,7 @@
 #include "mcp/McpJson.h"
 #include "mcp/tools/McpPatternEventStepHandlers.h"
 #include "sequencer/Pattern.h"
+#include "tests/sequencer/PatternEngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,13 @@ TEST_F(McpPatternEventStepHandlersTest, EachCallMakesItsChangeAsOneStepOrChanges
     };
     const auto nothing = [](EventBench&) {};
     const auto hitAt0 = [](EventBench& b) { b.firstEvent = b.hit(0); };
+    // The most events a pattern holds, all on pad A1 and none on a step.
+    const auto fill = [](EventBench& b) {
+        auto& phrase = sequencer::SequencerPatternEngineTestAccess::pattern(b.patterns(), b.pattern).padPhrases;
+        phrase.push_back({ 1000000, 0, 0, {} });
+        for (std::uint64_t id = 1; id <= 8192; ++id)
+            phrase.back().events.push_back({ 1000000 + id, 1, 12 });
+    };
     const auto eventArgs = [](std::initializer_list<std::pair<juce::Identifier, juce::var>> more) {
         std::vector<std::pair<juce::Identifier, juce::var>> members(more);
         return [members](EventBench& b) {
@@ -238,6 +246,17 @@ TEST_F(McpPatternEventStepHandlersTest, EachCallMakesItsChangeAsOneStepOrChanges
               EXPECT_EQ(static_cast<int>(answer["event"]["velocity"]), 80);
           },
           "Move step 01 to 05 for GROUP A PAD 1" },
+        { "a step lit on a pad of another group", handlers::setStep, nothing,
+          [](EventBench& b) { return b.step(3, true, { { "groupIndex", 2 } }); },
+          "GROUP B PAD 1 is outside the pattern's group, GROUP A", false, {}, nullptr },
+        { "a step of another group's pad turned off", handlers::setStep, nothing,
+          [](EventBench& b) { return b.step(3, false, { { "groupIndex", 2 } }); }, "", false, {}, nullptr },
+        { "an event added to a full pattern", handlers::addPatternEvent, fill,
+          [](EventBench& b) { return b.args({ { "groupIndex", 1 }, { "padIndex", 2 }, { "startTick", 0 } }); },
+          "The pattern holds 8192 events, the most a pattern can hold.", false, {}, nullptr },
+        { "a step lit in a full pattern", handlers::setStep, fill,
+          [](EventBench& b) { return b.step(5, true, { { "padIndex", 2 } }); },
+          "The pattern holds 8192 events, the most a pattern can hold.", false, {}, nullptr },
         { "an event for a pad of another group", handlers::addPatternEvent, nothing,
           [](EventBench& b) { return b.args({ { "groupIndex", 2 }, { "padIndex", 1 }, { "startTick", 0 } }); },
           "Pattern event add was rejected", true, {}, nullptr },

@@ -5,6 +5,7 @@
 #include "McpSequencerToolFixture.h"
 #include "mcp/McpJson.h"
 #include "mcp/tools/McpPatternSequenceHandlers.h"
+#include "runtime/NameLengthLimit.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -101,6 +102,15 @@ TEST_F(McpPatternSequenceHandlersTest, EachCallMakesItsChangeAsOneStepOrChangesN
           "Create PATTERN" },
         { "only the denominator 8 asks for 4/8", handlers::createPattern, nothing,
           [](SequenceBench&) { return object({ { "signatureDenominator", 8 } }); }, signatureMessage, false, {}, nullptr },
+        { "a pattern name too long to keep", handlers::createPattern, nothing,
+          [](SequenceBench&) { return object({ { "name", juce::String::repeatedString("N", runtime::longestName + 1) } }); },
+          runtime::nameTooLongMessage, false, {}, nullptr },
+        { "a rename of 100000 characters", handlers::updatePattern, [](SequenceBench& b) { b.pattern = b.makePattern(); },
+          [](SequenceBench& b) { return withPattern(b, { { "name", juce::String::repeatedString("N", 100000) } }); },
+          runtime::nameTooLongMessage, false, {}, nullptr },
+        { "a sequence name too long to keep", handlers::createSequence, nothing,
+          [](SequenceBench&) { return object({ { "name", juce::String::repeatedString("N", runtime::longestName + 1) } }); },
+          runtime::nameTooLongMessage, false, {}, nullptr },
         { "swing below its range", handlers::createPattern, nothing,
           [](SequenceBench&) { return object({ { "swingPercent", 49 } }); }, "swingPercent must be between 50 and 75", false,
           {}, nullptr },
@@ -306,6 +316,7 @@ public:
     int getSequencerSignatureDenominator() const override { return real.getSequencerSignatureDenominator(); }
     bool setSequencerSignature(int n, int d) override { return real.setSequencerSignature(n, d); }
     std::int64_t getSequencerPlayheadTick() const override { return real.getSequencerPlayheadTick(); }
+    std::int64_t getSequencerTransportTick() const override { return real.getSequencerTransportTick(); }
     bool isSequencerCountInActive() const override { return real.isSequencerCountInActive(); }
     std::int64_t getSequencerCountInRemainingTicks() const override { return real.getSequencerCountInRemainingTicks(); }
     std::uint8_t getSequencerPlaybackSequenceNumber() const override { return real.getSequencerPlaybackSequenceNumber(); }

@@ -13,6 +13,8 @@
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FakeAudioIODevice.h"
+#include "tests/support/OfflineAudioDriver.h"
 #include "tests/support/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +183,30 @@ TEST_F(McpProjectStateTest, TransportNamesItsStateAndThePlaybackTarget)
               "signature,activePlaybackTarget");
     EXPECT_EQ(transport["status"].toString(), "playing");
     EXPECT_EQ(toOneLineText(service().projectStateResult()["transport"]), toOneLineText(transport));
+}
+
+// An agent reads the playhead where it is drawn: within the pattern or sequence that plays, which
+// the transport's own tick has gone round.
+TEST_F(McpProjectStateTest, TransportReportsThePlayheadWithinWhatRepeats)
+{
+    auto& engine = host.audioEngine();
+    nolk::test::FakeAudioIODevice device({ 48000.0, 480, 2, 0 });
+    nolk::test::OfflineAudioDriver driver(engine, device, { 2, 0, 480 });
+    driver.start();
+    const auto pattern = engine.sequencerPatternEngine().createPattern(0, "P");
+    const auto length = engine.sequencerPatternEngine().getPatternLengthTicks(pattern);
+    ASSERT_GT(length, 0);
+    const auto sequence = engine.getSequencerPlaybackSequenceNumber();
+    const auto sequenceLength = engine.sequencerSequenceEngine().getSequenceLengthTicks(engine.sequencerPatternEngine(), sequence);
+    ASSERT_GT(sequenceLength, 0);
+    const std::int64_t at = 5 * length + 100;
+    engine.seekSequencerTransportToTick(at);
+    driver.renderBlock(480);
+    EXPECT_EQ(service().transportStateVar()["playheadTick"].operator juce::int64(), at % sequenceLength)
+        << "the default sequence";
+    ASSERT_TRUE(engine.setSequencerPlaybackPatternId(pattern));
+    EXPECT_EQ(service().transportStateVar()["playheadTick"].operator juce::int64(), 100) << "the pattern";
+    EXPECT_EQ(engine.getSequencerPlayheadTick(), at) << "the transport's tick goes on";
 }
 
 TEST_F(McpProjectStateTest, AFixtureProjectReadsAsTheCheckedInText)

@@ -12,6 +12,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/sequencer/PatternEngineTestAccess.h"
 #include "tests/support/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>
@@ -132,12 +133,10 @@ TEST_F(McpSequencerResultsTest, APatternListsItsPhrasesWithEventsOrProbabilityAf
     ASSERT_NE(eventId, 0u);
     ASSERT_TRUE(patterns().setPadPhraseProbabilityPercent(id, 18, 30));
     // A phrase with neither events nor probability, as a loaded state may still hold one.
-    auto* stored = patterns().findPattern(id);
-    ASSERT_NE(stored, nullptr);
     sequencer::PadPhrase silent;
     silent.phraseId = 999;
     silent.globalPadIndex = 19;
-    stored->padPhrases.push_back(silent);
+    sequencer::SequencerPatternEngineTestAccess::pattern(patterns(), id).padPhrases.push_back(silent);
 
     const auto result = service().patternResult(static_cast<long long>(id));
 

@@ -4,6 +4,7 @@
 #include "McpTimelineTrackEditFixture.h"
 #include "mcp/tools/McpTimelineAudioImportHandlers.h"
 #include "mcp/tools/McpTimelineTrackHandlers.h"
+#include "runtime/NameLengthLimit.h"
 
 namespace nolk::mcp::test
 {
@@ -166,6 +167,10 @@ TEST_F(McpTimelineTrackHandlersTest, RefusedCallsChangeNothing)
         { [&] { duplicate(trackArguments(2147483648LL)); }, "audioTrackId must be between 1 and 2147483647" },
         { [&] { rename(with(trackArguments(audioId), "name", " Vox ")); }, "Rename was rejected (name unchanged?)" },
         { [&] { rename(with(trackArguments(audioId), "name", "   ")); }, "name must not be empty" },
+        { [&] { rename(with(trackArguments(audioId), "name", juce::String::repeatedString("N", 100000))); },
+          runtime::nameTooLongMessage },
+        { [&] { addAudioTrack(json::object({ { "name", juce::String::repeatedString("N", 100000) } })); },
+          runtime::nameTooLongMessage },
         { [&] { rename(with(trackArguments(999), "name", "")); }, "Unknown audioTrackId" },
         { [&] { rename(trackArguments(audioId)); }, "Missing required argument: name" },
         { [&] { rename(with(trackArguments(0), "name", "X")); }, "audioTrackId must be between 1 and 2147483647" },

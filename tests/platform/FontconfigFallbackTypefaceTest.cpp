@@ -1,5 +1,6 @@
 // Characters the UI font lacks are drawn with the face fontconfig picks for them, not as the
-// font's empty box.
+// font's empty box; one that no face has is drawn as the replacement character, and one that is
+// invisible by nature takes no room.
 #include "platform/FontconfigFallbackTypeface.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ protected:
     // No face has a glyph for an unassigned code point: every face draws its box for it.
     const juce::String unassigned = juce::String::charToString(0x0378) + juce::String::charToString(0x0378);
     const juce::String cjk = juce::String::fromUTF8("音楽");
+    const juce::String emoji = juce::String::fromUTF8("🎹");
+    const juce::String replacement = juce::String::charToString(0xFFFD);
 };
 
 TEST_F(FontconfigFallbackTypefaceTest, CjkIsDrawnWithAFallbackFaceInsteadOfBoxes)
@@ -73,6 +76,54 @@ TEST_F(FontconfigFallbackTypefaceTest, TextTheFaceHasKeepsItsGlyphsAndMixedTextK
     EXPECT_FLOAT_EQ(offsets.getLast(), wrapped->getStringWidth(mixed));
     EXPECT_EQ(glyphs[0], 'A');
     EXPECT_EQ(glyphs[3], 'B');
+}
+
+TEST_F(FontconfigFallbackTypefaceTest, EmojiAreDrawnAndWhatNoFaceHasShowsAsTheReplacementCharacter)
+{
+    // The UI face alone draws the emoji as its box, as it does a character no face has.
+    EXPECT_TRUE(samePixels(drawn(primary, emoji, 22.0f), drawn(primary, unassigned.substring(0, 1), 22.0f)));
+
+    const auto shownEmoji = drawn(wrapped, emoji, 24.0f);
+    EXPECT_FALSE(samePixels(shownEmoji, drawn(wrapped, replacement, 24.0f)))
+        << "no fallback face drew the emoji (is an emoji font with outlines installed?)";
+    EXPECT_FALSE(samePixels(shownEmoji, drawn(wrapped, juce::String(), 24.0f))) << "the emoji drew nothing";
+
+    EXPECT_TRUE(samePixels(drawn(wrapped, unassigned.substring(0, 1), 24.0f), drawn(wrapped, replacement, 24.0f)));
+    EXPECT_FLOAT_EQ(wrapped->getStringWidth(unassigned), 2.0f * wrapped->getStringWidth(replacement));
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    wrapped->getGlyphPositions("A" + unassigned, glyphs, offsets);
+    ASSERT_EQ(glyphs, juce::Array<int>({ 'A', 0xFFFD, 0xFFFD }));
+    juce::Path box, shown;
+    ASSERT_TRUE(primary->getOutlineForGlyph(0x0378, box));
+    ASSERT_TRUE(wrapped->getOutlineForGlyph(glyphs[1], shown));
+    EXPECT_NE(shown.toString(), box.toString()) << "a character no face has is still the empty box";
+}
+
+TEST_F(FontconfigFallbackTypefaceTest, JoinersAndVariationSelectorsTakeNoRoomAndDrawNothing)
+{
+    const auto heart = juce::String::charToString(0x2764);
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        juce::String drawnAs;
+    } cases[] = {
+        { "variation selector", heart + juce::String::charToString(0xFE0F), heart },
+        { "zero-width joiner", emoji + juce::String::charToString(0x200D) + emoji, emoji + emoji },
+        { "word joiner", "A" + juce::String::charToString(0x2060) + "B", "AB" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(wrapped->getStringWidth(c.text), wrapped->getStringWidth(c.drawnAs));
+        EXPECT_TRUE(samePixels(drawn(wrapped, c.text, 24.0f), drawn(wrapped, c.drawnAs, 24.0f)));
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        wrapped->getGlyphPositions(c.text, glyphs, offsets);
+        EXPECT_EQ(glyphs.size(), c.text.length()) << "every character keeps a glyph of its own";
+        EXPECT_EQ(offsets.size(), glyphs.size() + 1);
+    }
 }
 
 } // namespace

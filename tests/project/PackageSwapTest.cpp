@@ -1,4 +1,5 @@
 #include "project/ProjectLibraryService.h"
+#include "project/ProjectOperationFailures.h"
 #include "tests/project/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StepFailureCase>& info) { return "case" + std::to_string(info.index); });
 
 // The first save of a project on a volume without room for it writes nothing at all.
+// A project whose document a load would not read back is not saved over the package that one does:
+// the save says why before anything is written.
+TEST_F(PackageSwapTest, AProjectTooLargeToLoadBackIsNotSavedAndSaysWhy)
+{
+    saveOldPackage();
+    const auto before = snapshotTree(library());
+    auto settings = options();
+    settings.largestProjectTextBytes = 64 * 1024;
+
+    const auto result = ProjectLibraryService(settings).savePackage(
+        ProjectDocument(projectNamed(std::string(100000, 'N'), "old.wav")), target(), stagingRoot(), target());
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.code, "project-too-large");
+    EXPECT_EQ(result.message, projectFailures::projectTooLargeToSave.message);
+    EXPECT_TRUE(juce::String(result.message).startsWith("The project is too large to save: "));
+    EXPECT_EQ(snapshotTree(library()), before);
+    EXPECT_EQ(loadedName(), "Old");
+
+    // Within the bound the same service saves.
+    EXPECT_TRUE(ProjectLibraryService(settings).savePackage(ProjectDocument(projectNamed("New", "old.wav")), target(),
+                                                            stagingRoot(), target()).ok);
+}
+
 TEST_F(PackageSwapTest, AFirstSaveWithoutRoomWritesNothing)
 {
     auto files = std::make_shared<ScriptedFileSystem>();

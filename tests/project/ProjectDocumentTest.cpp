@@ -162,7 +162,7 @@ TEST(ProjectFailureTableTest, HoldsEveryCodeOnceWithItsAlternativeSentences)
         messages.insert(kind.message);
     }
 
-    EXPECT_EQ(codes.size(), 26u); // 31 sentences; archive-too-large has three, four codes two each
+    EXPECT_EQ(codes.size(), 27u); // 32 sentences; archive-too-large has three, four codes two each
     EXPECT_EQ(messages.size(), projectFailures::all.size());
     EXPECT_EQ(codes.count(projectFailures::projectReadFailedCode), 0u);
 }

@@ -86,6 +86,8 @@ public:
         return accepted;
     }
     std::int64_t getSequencerPlayheadTick() const override { return playheadTick; }
+    // A transport that has not gone round anything: the playhead's tick.
+    std::int64_t getSequencerTransportTick() const override { return playheadTick; }
     bool isSequencerCountInActive() const override { return countInActive; }
     std::int64_t getSequencerCountInRemainingTicks() const override { return countInRemainingTicks; }
     std::uint8_t getSequencerPlaybackSequenceNumber() const override { return playbackSequenceNumber; }

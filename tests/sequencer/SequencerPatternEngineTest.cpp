@@ -260,6 +260,7 @@ TEST_F(PatternEngineTest, EventsStaySortedByTickThenId)
     EXPECT_EQ(phrase->events[2].eventId, sameTick);
 
     ASSERT_TRUE(engine.moveEvent(patternId, early, 760));
+    phrase = engine.findPadPhrase(patternId, 0);
     EXPECT_EQ(phrase->events[2].eventId, early);
     EXPECT_EQ(phrase->events[2].lengthTicks, 8); // clipped at the pattern end
 }

@@ -1,4 +1,5 @@
 #include "ArrangementTestAccess.h"
+#include "PatternEngineTestAccess.h"
 #include "SequencerTestHelpers.h"
 #include "SongTestHelpers.h"
 
@@ -59,7 +60,10 @@ protected:
         return validateSequencerState(patterns, arrangement, song, profile);
     }
 
-    PadEvent& firstEvent(std::uint64_t patternId) { return patterns.findPattern(patternId)->padPhrases.front().events.front(); }
+    PadEvent& firstEvent(std::uint64_t patternId)
+    {
+        return SequencerPatternEngineTestAccess::pattern(patterns, patternId).padPhrases.front().events.front();
+    }
 };
 
 TEST_F(ValidationTest, EmptyEngines)
@@ -131,7 +135,7 @@ TEST_F(ValidationTest, PatternsPhrasesAndIdentifiers)
     const auto duplicateOfFirstEvent = "PadEvent has duplicate ID " + std::to_string(firstEvent(first).eventId);
     const std::vector<Case> cases {
         { "two patterns with one id",
-          [&](SequencerPatternEngine& p) { p.findPattern(second)->patternId = first; },
+          [&](SequencerPatternEngine& p) { SequencerPatternEngineTestAccess::pattern(p, second).patternId = first; },
           { { error, 100, "Pattern has duplicate ID " + std::to_string(first) },
             { error, 100, "PadPhrase has duplicate ID 1" },
             { error, 100, "PadEvent has duplicate ID 1" },
@@ -139,24 +143,24 @@ TEST_F(ValidationTest, PatternsPhrasesAndIdentifiers)
             { error, 100, "PadPhrase has duplicate ID 2" },
             { error, 100, "PadEvent has duplicate ID 3" } } },
         { "an event id used in two patterns",
-          [&](SequencerPatternEngine& p) { p.findPattern(second)->padPhrases[0].events[0].eventId = firstEvent(first).eventId; },
+          [&](SequencerPatternEngine& p) { SequencerPatternEngineTestAccess::pattern(p, second).padPhrases[0].events[0].eventId = firstEvent(first).eventId; },
           { { error, 100, duplicateOfFirstEvent } } },
         { "events out of order",
-          [&](SequencerPatternEngine& p) { p.findPattern(first)->padPhrases[0].events[0].startTick = 200; },
+          [&](SequencerPatternEngine& p) { SequencerPatternEngineTestAccess::pattern(p, first).padPhrases[0].events[0].startTick = 200; },
           { { error, 104, "Pattern events are not sorted" } } },
         { "an empty phrase with a probability passes",
           [&](SequencerPatternEngine& p) {
-              auto& phrase = p.findPattern(second)->padPhrases[0];
+              auto& phrase = SequencerPatternEngineTestAccess::pattern(p, second).padPhrases[0];
               phrase.events.clear();
               phrase.probabilityPercent = 40;
           },
           {} },
         { "an empty phrase without one",
-          [&](SequencerPatternEngine& p) { p.findPattern(second)->padPhrases[0].events.clear(); },
+          [&](SequencerPatternEngine& p) { SequencerPatternEngineTestAccess::pattern(p, second).padPhrases[0].events.clear(); },
           { { error, 106, "Pattern contains empty pad phrase" } } },
         { "a phrase of another group, twice on one pad",
           [&](SequencerPatternEngine& p) {
-              auto& phrases = p.findPattern(first)->padPhrases;
+              auto& phrases = SequencerPatternEngineTestAccess::pattern(p, first).padPhrases;
               phrases[0].globalPadIndex = 17;
               phrases[1].globalPadIndex = 17;
           },
@@ -165,7 +169,7 @@ TEST_F(ValidationTest, PatternsPhrasesAndIdentifiers)
             { error, 105, "Pattern has multiple phrases for one pad" } } },
         { "pattern fields",
           [&](SequencerPatternEngine& p) {
-              auto& pattern = *p.findPattern(second);
+              auto& pattern = SequencerPatternEngineTestAccess::pattern(p, second);
               pattern.groupIndex = 8;
               pattern.swingPercent = 76;
               pattern.humanizePercent = 100;
@@ -180,14 +184,14 @@ TEST_F(ValidationTest, PatternsPhrasesAndIdentifiers)
             { error, 103, "PadPhrase belongs to a different group than its Pattern" } } },
         { "bars and signature",
           [&](SequencerPatternEngine& p) {
-              auto& pattern = *p.findPattern(second);
+              auto& pattern = SequencerPatternEngineTestAccess::pattern(p, second);
               pattern.signatureNumerator = 5;
               pattern.bars = 1;
           },
           { { error, 102, "Pattern has fewer bars than its time signature minimum" } } },
         { "65 bars and 7/4",
           [&](SequencerPatternEngine& p) {
-              auto& pattern = *p.findPattern(second);
+              auto& pattern = SequencerPatternEngineTestAccess::pattern(p, second);
               pattern.signatureNumerator = 7;
               pattern.bars = 65;
           },

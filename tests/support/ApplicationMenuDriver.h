@@ -7,6 +7,7 @@
 #include "tests/support/XDisplayInspection.h"
 #include "tests/support/XServerInput.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -40,10 +41,21 @@ public:
         if (words.size() <= word)
             return {};
         inWindow.click({ words[word].centre(), 15 });
-        const auto menu = x.waitForViewableWindow("menu", 60s);
+        return shownMenu(rowsShown);
+    }
+
+    // The menu that shows, however it was opened, and its text rows once `rowsShown` holds for them.
+    std::pair<Window, std::vector<BrightRun>> shownMenu(const std::function<bool(size_t)>& rowsShown) const
+    {
+        using namespace std::chrono_literals;
+        Window menu = x.waitForViewableWindow("menu", 60s);
         std::vector<BrightRun> rows;
+        // Asked again on each look: a menu the keys moved away from may still be going.
         waitUntil(
             [&] {
+                menu = x.findViewableWindow("menu");
+                if (menu == 0)
+                    return false;
                 const auto popup = x.capture(menu);
                 rows = brightRuns(popup, { 8, 2, popup.getWidth() - 30, popup.getHeight() - 4 }, true, 4, 2);
                 return rowsShown(rows.size());
@@ -51,6 +63,31 @@ public:
             60s);
         return { menu, rows };
     }
+
+    // The row of the menu that shows highlighted, its background unlike every other row's; -1
+    // while none or more than one does.
+    int highlightedRow(Window menu, const std::vector<BrightRun>& rows) const
+    {
+        const auto popup = x.capture(menu);
+        std::vector<juce::Colour> backgrounds;
+        for (const auto& row : rows)
+            backgrounds.push_back(popup.getPixelAt(6, row.centre()));
+        int highlighted = -1;
+        for (size_t index = 0; index < rows.size(); ++index)
+        {
+            const auto alike = std::count(backgrounds.begin(), backgrounds.end(), backgrounds[index]);
+            if (alike == 1 && rows.size() > 2)
+            {
+                if (highlighted >= 0)
+                    return -1;
+                highlighted = static_cast<int>(index);
+            }
+        }
+        return highlighted;
+    }
+
+    // Where the bar's words (File, Edit, View, Help) are, in its window's coordinates.
+    std::vector<BrightRun> menuBarWords() const { return menuWords(); }
 
     // Points at a row, waits for the highlight, then clicks until the menu goes (it ignores a
     // release in its first quarter second).

@@ -57,7 +57,116 @@ std::uint32_t oggPageChecksum(const std::uint8_t* page, size_t size)
     return crc;
 }
 
+void writeBigEndian(juce::MemoryOutputStream& out, std::uint64_t value, int bytes)
+{
+    for (int byte = bytes - 1; byte >= 0; --byte)
+        out.writeByte(static_cast<char>((value >> (8 * byte)) & 0xff));
+}
+
+// The 80-bit extended float of an AIFF common chunk for a whole number of Hz.
+void writeExtendedRate(juce::MemoryOutputStream& out, std::uint64_t rate)
+{
+    int exponent = 63;
+    while ((rate & (std::uint64_t { 1 } << 63)) == 0)
+    {
+        rate <<= 1;
+        --exponent;
+    }
+    writeBigEndian(out, static_cast<std::uint64_t>(16383 + exponent), 2);
+    writeBigEndian(out, rate, 8);
+}
+
+void writeChunk(juce::MemoryOutputStream& out, const char* id, const juce::MemoryOutputStream& body)
+{
+    out.write(id, 4);
+    writeBigEndian(out, body.getDataSize(), 4);
+    out.write(body.getData(), body.getDataSize());
+}
+
+bool saveAiff(const juce::File& file, const juce::MemoryOutputStream& chunks)
+{
+    juce::MemoryOutputStream out;
+    out.write("FORM", 4);
+    writeBigEndian(out, 4 + chunks.getDataSize(), 4);
+    out.write("AIFF", 4);
+    out.write(chunks.getData(), chunks.getDataSize());
+    return saveBytes(file, out.getData(), out.getDataSize());
+}
+
+void writeCommonChunk(juce::MemoryOutputStream& out, int channels, std::uint32_t frames, int bits, std::uint64_t rate)
+{
+    juce::MemoryOutputStream common;
+    writeBigEndian(common, static_cast<std::uint64_t>(channels), 2);
+    writeBigEndian(common, frames, 4);
+    writeBigEndian(common, static_cast<std::uint64_t>(bits), 2);
+    writeExtendedRate(common, rate);
+    writeChunk(out, "COMM", common);
+}
+
 } // namespace
+
+bool DamagedAudioFiles::writeZeroBitAiff(const juce::File& file)
+{
+    juce::MemoryOutputStream chunks;
+    writeCommonChunk(chunks, 2, 56320, 0, 44100);
+    juce::MemoryOutputStream annotation;
+    annotation.writeRepeatedByte(0, 118 - 12 - 26 - 8);
+    writeChunk(chunks, "ANNO", annotation);
+    return saveAiff(file, chunks);
+}
+
+bool DamagedAudioFiles::writeWavDeclaringRate(const juce::File& file, std::uint32_t sampleRate)
+{
+    juce::MemoryOutputStream out;
+    constexpr int dataBytes = 364 - 44;
+    out.write("RIFF", 4);
+    out.writeInt(364 - 8);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1);
+    out.writeShort(2);
+    out.writeInt(static_cast<int>(sampleRate));
+    out.writeInt(static_cast<int>(sampleRate * 4u));
+    out.writeShort(4);
+    out.writeShort(16);
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    out.writeRepeatedByte(0, dataBytes);
+    return saveBytes(file, out.getData(), out.getDataSize());
+}
+
+bool DamagedAudioFiles::writeUndecodableFlac(const juce::File& file, std::uint64_t declaredFrames)
+{
+    juce::MemoryOutputStream out;
+    out.write("fLaC", 4);
+    // The last metadata block: stream information of 34 bytes.
+    writeBigEndian(out, 0x80000022, 4);
+    writeBigEndian(out, 4096, 2);
+    writeBigEndian(out, 4096, 2);
+    writeBigEndian(out, 0, 3);
+    writeBigEndian(out, 0, 3);
+    // 44100 Hz (20 bits), 2 channels (3 bits, less one), 16 bits (5 bits, less one), the count
+    // (36 bits).
+    writeBigEndian(out, (std::uint64_t { 44100 } << 44) | (std::uint64_t { 1 } << 41) | (std::uint64_t { 15 } << 36)
+                            | (declaredFrames & 0xFFFFFFFFFULL),
+                   8);
+    out.writeRepeatedByte(0, 16); // no checksum of the audio
+    // No frame's sync code (14 set bits) anywhere in the rest.
+    out.writeRepeatedByte(0x55, 312 - 42);
+    return saveBytes(file, out.getData(), out.getDataSize());
+}
+
+bool DamagedAudioFiles::writeCommentFloodAiff(const juce::File& file)
+{
+    juce::MemoryOutputStream chunks;
+    writeCommonChunk(chunks, 1, 10, 16, 44100);
+    juce::MemoryOutputStream comments;
+    writeBigEndian(comments, 65523, 2);
+    comments.writeRepeatedByte(0, 79 - 12 - 26 - 8 - 2 - 1);
+    writeChunk(chunks, "COMT", comments);
+    chunks.writeByte(0); // the pad byte of the odd-sized chunk
+    return saveAiff(file, chunks);
+}
 
 bool DamagedAudioFiles::writeMp3DeclaringFrames(const juce::File& file, const GeneratedAudio& audio,
                                                 std::uint32_t declaredFrames)

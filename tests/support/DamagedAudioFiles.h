@@ -41,6 +41,17 @@ public:
     static bool writeOggVorbisDeclaringFrames(const juce::File& file, const GeneratedAudio& audio,
                                               std::uint64_t declaredFrames);
 
+    // 118 bytes: an AIFF whose common chunk declares 2 channels, 56,320 frames and 0 bits per
+    // sample, with no sound data chunk (the framework's reader divided by its frame size of 0).
+    static bool writeZeroBitAiff(const juce::File& file);
+    // 364 bytes: a 16-bit stereo WAV of 80 frames of silence whose header declares `sampleRate`.
+    static bool writeWavDeclaringRate(const juce::File& file, std::uint32_t sampleRate);
+    // 312 bytes: FLAC stream information declaring `declaredFrames` 16-bit stereo frames at 44.1
+    // kHz, then bytes in which libFLAC finds no frame to decode.
+    static bool writeUndecodableFlac(const juce::File& file, std::uint64_t declaredFrames);
+    // 79 bytes: an AIFF of one 16-bit channel whose comments chunk declares 65,523 comments.
+    static bool writeCommentFloodAiff(const juce::File& file);
+
     // A 32-bit float WAV of exactly these interleaved samples, NaN and infinities included.
     static bool writeFloatWav(const juce::File& file, double sampleRate, int numChannels,
                               const std::vector<float>& interleavedSamples);

@@ -107,6 +107,59 @@ bool GeneratedAudioFiles::writeAiff(const juce::File& file, const GeneratedAudio
     return writeWith(format, file, audio, 0);
 }
 
+bool GeneratedAudioFiles::writeAifc(const juce::File& file, const GeneratedAudio& audio)
+{
+    const bool floats = audio.bitsPerSample == 32;
+    juce::MemoryOutputStream samples;
+    for (std::int64_t frame = 0; frame < audio.numFrames; ++frame)
+        for (int channel = 0; channel < audio.numChannels; ++channel)
+        {
+            const auto value = audio.sample ? audio.sample(channel, frame) : 0.0f;
+            if (floats)
+                samples.writeFloatBigEndian(value);
+            else
+                samples.writeShort(static_cast<short>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f)));
+        }
+
+    juce::MemoryOutputStream out;
+    out.write("FORM", 4);
+    out.writeIntBigEndian(0); // set below
+    out.write("AIFC", 4);
+    out.write("FVER", 4);
+    out.writeIntBigEndian(4);
+    out.writeIntBigEndian(static_cast<int>(0xA2805140u));
+    out.write("COMM", 4);
+    out.writeIntBigEndian(24);
+    out.writeShortBigEndian(static_cast<short>(audio.numChannels));
+    out.writeIntBigEndian(static_cast<int>(audio.numFrames));
+    out.writeShortBigEndian(static_cast<short>(floats ? 32 : 16));
+    // The rate as an 80-bit extended float.
+    auto mantissa = static_cast<std::uint64_t>(audio.sampleRate);
+    int exponent = 63;
+    while ((mantissa & (std::uint64_t { 1 } << 63)) == 0)
+    {
+        mantissa <<= 1;
+        --exponent;
+    }
+    out.writeShortBigEndian(static_cast<short>(16383 + exponent));
+    out.writeInt64BigEndian(static_cast<juce::int64>(mantissa));
+    out.write(floats ? "fl32" : "sowt", 4);
+    out.writeShort(0); // an empty compression name and its pad byte
+    out.write("SSND", 4);
+    out.writeIntBigEndian(static_cast<int>(8 + samples.getDataSize()));
+    out.writeIntBigEndian(0);
+    out.writeIntBigEndian(0);
+    out << samples.getMemoryBlock();
+    auto bytes = out.getMemoryBlock();
+    const auto formSize = static_cast<std::uint32_t>(bytes.getSize() - 8);
+    for (int byte = 0; byte < 4; ++byte)
+        bytes[4 + static_cast<size_t>(byte)] = static_cast<char>(formSize >> (8 * (3 - byte)));
+    if (file.replaceWithData(bytes.getData(), bytes.getSize()))
+        return true;
+    ADD_FAILURE() << "Could not write " << file.getFullPathName();
+    return false;
+}
+
 bool GeneratedAudioFiles::writeFlac(const juce::File& file, const GeneratedAudio& audio)
 {
     juce::FlacAudioFormat format;

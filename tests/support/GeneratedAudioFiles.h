@@ -32,6 +32,9 @@ public:
     // A WAV whose header announces all of the audio but whose file ends 56 bytes into it: a
     // copy cut short, as a failed download or a full disk leaves it.
     static bool writeTruncatedWav(const juce::File& file, const GeneratedAudio& audio);
+    // An AIFF-C file of 16-bit little-endian samples ("sowt") or, for 32 bits, 32-bit floats
+    // ("fl32"), written by hand since the framework writes AIFF only.
+    static bool writeAifc(const juce::File& file, const GeneratedAudio& audio);
     static bool writeFlac(const juce::File& file, const GeneratedAudio& audio);
     static bool writeOggVorbis(const juce::File& file, const GeneratedAudio& audio);
     // Encoded by the `lame` command from a 16-bit WAV; an MP3 decodes to a few frames more

@@ -3,6 +3,7 @@
 #include "audio/engine/AudioRenderingThread.h"
 #include "tests/support/SanitizerBuild.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -23,11 +24,18 @@ thread_local std::size_t threadMallocs = 0;
 thread_local std::size_t threadFrees = 0;
 std::atomic<std::size_t> renderingMallocs { 0 };
 std::atomic<std::size_t> renderingFrees { 0 };
+std::atomic<std::size_t> processLargestMalloc { 0 };
+thread_local std::size_t threadLargestMalloc = 0;
 
-[[maybe_unused]] void noteMalloc() noexcept
+[[maybe_unused]] void noteMalloc(std::size_t size) noexcept
 {
     processMallocs.fetch_add(1, std::memory_order_relaxed);
     ++threadMallocs;
+    threadLargestMalloc = std::max(threadLargestMalloc, size);
+    for (auto largest = processLargestMalloc.load(std::memory_order_relaxed);
+         size > largest && ! processLargestMalloc.compare_exchange_weak(largest, size, std::memory_order_relaxed);)
+    {
+    }
     if (nolk::audio::renderingAudioOnThisThread)
         renderingMallocs.fetch_add(1, std::memory_order_relaxed);
 }
@@ -53,20 +61,20 @@ void __libc_free(void* memory);
 
 void* malloc(std::size_t size)
 {
-    noteMalloc();
+    noteMalloc(size);
     return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size)
 {
-    noteMalloc();
+    noteMalloc(count * size);
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* memory, std::size_t size)
 {
     if (memory == nullptr || size > 0)
-        noteMalloc();
+        noteMalloc(size);
     if (memory != nullptr)
         noteFree();
     return __libc_realloc(memory, size);
@@ -81,13 +89,13 @@ void free(void* memory)
 
 void* memalign(std::size_t alignment, std::size_t size)
 {
-    noteMalloc();
+    noteMalloc(size);
     return __libc_memalign(alignment, size);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    noteMalloc();
+    noteMalloc(size);
     return __libc_memalign(alignment, size);
 }
 
@@ -95,7 +103,7 @@ int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
 {
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
-    noteMalloc();
+    noteMalloc(size);
     void* allocated = __libc_memalign(alignment, size);
     if (allocated == nullptr && size != 0)
         return ENOMEM;
@@ -132,6 +140,15 @@ void MallocCounter::reset()
 {
     allocationsAtStart = allocationsNow();
     deallocationsAtStart = deallocationsNow();
+    if (scope == Scope::allThreads)
+        processLargestMalloc.store(0);
+    else
+        threadLargestMalloc = 0;
+}
+
+std::size_t MallocCounter::largestAllocation() const
+{
+    return scope == Scope::allThreads ? processLargestMalloc.load() : threadLargestMalloc;
 }
 
 std::size_t MallocCounter::allocations() const

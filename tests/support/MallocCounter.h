@@ -31,6 +31,9 @@ public:
 
     std::size_t allocations() const;
     std::size_t deallocations() const;
+    // The size in bytes of the largest single C allocation since the counter started or was
+    // reset; shared by every counter of the same scope, as AllocationCounter's is.
+    std::size_t largestAllocation() const;
     void reset();
 
 private:

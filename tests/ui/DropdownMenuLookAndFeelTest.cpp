@@ -1,6 +1,7 @@
 // The framework's own menus in the dropdown panel's look: rows, shortcut texts,
 // separators and sizes, painted into images.
 #include "tests/support/InProcessGuiTest.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/menu/DropdownMenuLookAndFeel.h"
 #include "ui/menu/DropdownMenuPainting.h"
 #include "ui/theme/ThemeSettings.h"
@@ -84,6 +85,31 @@ TEST_F(DropdownMenuLookAndFeelTest, SeparatorsAndSizes)
     EXPECT_EQ(look.getPopupMenuFont().getTypefaceName(), juce::Font::getDefaultMonospacedFontName());
     // Opaque, so the menu window is.
     EXPECT_TRUE(look.findColour(juce::PopupMenu::backgroundColourId).isOpaque());
+}
+
+// A name longer than a menu can show (a project in Load Recent) keeps the menu at its widest
+// row and is fitted into its row with an ellipsis, keeping its end, instead of running out of it.
+TEST_F(DropdownMenuLookAndFeelTest, ALongNameKeepsTheMenuNarrowAndIsFittedIntoItsRow)
+{
+    const auto name = juce::String::repeatedString("NIGHT DRIVE ", 17).trimEnd();
+    int width = 0, height = 0;
+    look.getIdealPopupMenuItemSizeWithOptions(name, false, -1, width, height, {});
+    EXPECT_EQ(width, 480);
+
+    const auto row = paintItem(juce::PopupMenu::Item(name), false, width);
+    // Drawn in the row as the name fitted to the caption's place: the same pixels.
+    juce::Image expected(juce::Image::RGB, width, 28, true);
+    {
+        juce::Graphics g(expected);
+        nolk::ui::DropdownTextRow fitted;
+        const juce::Rectangle<int> caption { 4 + 14, 0, width - 8 - 28, 28 };
+        fitted.text = nolk::ui::fitLine(nolk::ui::dropdownMenuFont(), name, caption.getWidth(), 0.0f).text;
+        ASSERT_TRUE(fitted.text.startsWithChar(0x2026)) << fitted.text;
+        look.drawPopupMenuItemWithOptions(g, { 0, 0, width, 28 }, false, juce::PopupMenu::Item(fitted.text), {});
+    }
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(row.getPixelAt(x, y), expected.getPixelAt(x, y)) << x << ", " << y;
 }
 
 TEST_F(DropdownMenuLookAndFeelTest, FollowsTheTheme)

@@ -1,5 +1,6 @@
 // Texts fitted to a width: whole while they fit, smaller down to six tenths of their height, then
-// their end behind an ellipsis, so that names that differ at the end stay apart.
+// their end behind an ellipsis, so that names that differ at the end stay apart; a title keeps its
+// start before the ellipsis and its mark after it.
 #include "ui/drawing/FittedLine.h"
 
 #include "ui/drawing/MonoFont.h"
@@ -110,6 +111,43 @@ TEST(FittedLineTest, TheFirstFormThatFitsWholeIsTaken)
     EXPECT_EQ(nolk::ui::fitFirstWhole(font, forms, longAtSmallest + 1, 1.0f).text, "2 BARS");
     EXPECT_EQ(nolk::ui::fitFirstWhole(font, forms, longAtSmallest - 4, 1.0f).text, "2");
     EXPECT_EQ(nolk::ui::fitFirstWhole(font, forms, 0, 1.0f).text, "");
+}
+
+// A title keeps its start: cut, it ends in the ellipsis and the mark, which is never cut.
+TEST(FittedLineTest, ATitleKeepsItsStartAndItsMark)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto font = nolk::desktop::monoFont(12.0f, juce::Font::bold);
+    const auto name = juce::String::repeatedString("NIGHT DRIVE ", 17).trimEnd();
+    for (const juce::String tail : { "", " *" })
+    {
+        SCOPED_TRACE(tail.quoted());
+        const auto wholeAtSmallest =
+            static_cast<int>(std::ceil(widthOf(font.withHeight(12.0f * 0.6f), "NIGHT DRIVE" + tail)));
+        for (int width = 400; width >= 0; width -= 3)
+        {
+            SCOPED_TRACE(width);
+            const auto cut = nolk::ui::fitLineKeepingStart(font, name, tail, width, 1.0f);
+            if (cut.text.isEmpty())
+            {
+                EXPECT_GT(widthOf(cut.font, ellipsis + tail), static_cast<float>(width));
+                continue;
+            }
+            EXPECT_LE(widthOf(cut.font, cut.text), static_cast<float>(width)) << cut.text;
+            EXPECT_FLOAT_EQ(cut.font.getHeight(), 12.0f * 0.6f) << "cut before it was as small as it goes";
+            ASSERT_TRUE(cut.text.endsWith(ellipsis + tail)) << cut.text;
+            const auto kept = cut.text.dropLastCharacters(1 + tail.length());
+            EXPECT_TRUE(name.startsWith(kept)) << cut.text;
+            EXPECT_FALSE(kept.endsWithChar(' ')) << "a blank before the ellipsis";
+            const auto longer = name.substring(0, kept.length() + 1).trimEnd() + ellipsis + tail;
+            if (longer.length() > cut.text.length())
+                EXPECT_GT(widthOf(cut.font, longer), static_cast<float>(width)) << "one more character fitted";
+        }
+
+        const auto fits = nolk::ui::fitLineKeepingStart(font, "NIGHT DRIVE", tail, wholeAtSmallest, 1.0f);
+        EXPECT_EQ(fits.text, "NIGHT DRIVE" + tail) << "cut although it fits smaller";
+        EXPECT_EQ(nolk::ui::fitLineKeepingStart(font, "NIGHT DRIVE", tail, 400, 1.0f).font.getHeight(), 12.0f);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/support/XDisplayInspection.h"
 
 #include "domain/PadSource.h"
+#include "runtime/NameLengthLimit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "ui/padeditor/PadDetailsRenameOverlay.h"
@@ -327,6 +328,16 @@ TEST_F(PadDetailsActionsTest, RenameStoresTheTrimmedNameForThePadItWasOpenedFor)
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(session->findPadTrack(pad1)->name(), c.stored) << c.typed;
     }
+
+    // A name pasted whole is held to the longest name a pad keeps.
+    click(Action::rename);
+    ASSERT_TRUE(dialog.getNameEditor().hasKeyboardFocus(false));
+    juce::SystemClipboard::copyTextToClipboard(juce::String::repeatedString("N", 100000));
+    input->key(juce::KeyPress('v', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ(dialog.getNameEditor().getTotalNumChars(), runtime::longestName);
+    input->key(juce::KeyPress(juce::KeyPress::returnKey));
+    pumpPendingMessages();
+    EXPECT_EQ(session->findPadTrack(pad1)->name(), std::string(runtime::longestName, 'N'));
 }
 
 TEST_F(PadDetailsActionsTest, TheDragDescriptionAndImage)

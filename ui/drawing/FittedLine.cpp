@@ -19,30 +19,29 @@ bool fitsWidth(const juce::Font& font, const juce::String& text, int width, floa
     return desktop::spacedTextWidth(font, text, tracking) <= static_cast<float>(width);
 }
 
-// The ellipsis and the longest end of the text that fit, a blank after the ellipsis dropped.
-juce::String keepTheEnd(const juce::Font& font, const juce::String& text, int width, float tracking)
+// The longest cut of the text that fits, `cut(characters)` keeping that many of its characters:
+// the width grows with the characters kept, so the most that fit are found by halving. Empty
+// when not even the cut keeping none fits.
+template <typename Cut>
+juce::String longestFittingCut(const juce::Font& font, const juce::String& text, int width, float tracking, Cut&& cut)
 {
-    const auto withEnd = [&](int characters) {
-        return fittedLineEllipsis() + text.getLastCharacters(characters).trimStart();
-    };
-    if (!fitsWidth(font, fittedLineEllipsis(), width, tracking))
+    if (!fitsWidth(font, cut(0), width, tracking))
         return {};
-    // The width grows with the characters kept: the most that fit, by halving.
     int fitting = 0;
     int tooMany = text.length();
     while (tooMany - fitting > 1)
     {
         const auto middle = (fitting + tooMany) / 2;
-        if (fitsWidth(font, withEnd(middle), width, tracking))
+        if (fitsWidth(font, cut(middle), width, tracking))
             fitting = middle;
         else
             tooMany = middle;
     }
-    return withEnd(fitting);
+    return cut(fitting);
 }
-} // namespace
 
-FittedLine fitLine(const juce::Font& font, const juce::String& text, int width, float tracking, float minimumScale)
+// The font shrunk in steps until the text fits whole, else the smallest step and no text.
+FittedLine shrunkToFit(const juce::Font& font, const juce::String& text, int width, float tracking, float minimumScale)
 {
     FittedLine fitted { font, text };
     if (text.isEmpty() || fitsWidth(font, text, width, tracking))
@@ -55,7 +54,32 @@ FittedLine fitLine(const juce::Font& font, const juce::String& text, int width, 
         if (fitsWidth(fitted.font, text, width, tracking))
             return fitted;
     }
-    fitted.text = keepTheEnd(fitted.font, text, width, tracking);
+    fitted.text.clear();
+    return fitted;
+}
+} // namespace
+
+FittedLine fitLine(const juce::Font& font, const juce::String& text, int width, float tracking, float minimumScale)
+{
+    auto fitted = shrunkToFit(font, text, width, tracking, minimumScale);
+    // The ellipsis and the longest end of the text that fit, a blank after the ellipsis dropped.
+    if (fitted.text.isEmpty() && text.isNotEmpty())
+        fitted.text = longestFittingCut(fitted.font, text, width, tracking, [&](int characters) {
+            return fittedLineEllipsis() + text.getLastCharacters(characters).trimStart();
+        });
+    return fitted;
+}
+
+FittedLine fitLineKeepingStart(const juce::Font& font, const juce::String& text, const juce::String& tail, int width,
+                               float tracking, float minimumScale)
+{
+    auto fitted = shrunkToFit(font, text + tail, width, tracking, minimumScale);
+    // The longest start of the text that fits before the ellipsis and the tail, a blank before
+    // the ellipsis dropped.
+    if (fitted.text.isEmpty() && (text + tail).isNotEmpty())
+        fitted.text = longestFittingCut(fitted.font, text, width, tracking, [&](int characters) {
+            return text.substring(0, characters).trimEnd() + fittedLineEllipsis() + tail;
+        });
     return fitted;
 }
 

@@ -26,6 +26,12 @@ struct FittedLine
 FittedLine fitLine(const juce::Font& font, const juce::String& text, int width, float tracking,
                    float minimumScale = fittedLineMinimumScale);
 
+// As fitLine, for a title read from its start: a text still too wide at the smallest font keeps
+// its start and ends in an ellipsis, and `tail` (a mark that must stay in view, such as " *" for
+// unsaved changes) always follows it, whole.
+FittedLine fitLineKeepingStart(const juce::Font& font, const juce::String& text, const juce::String& tail, int width,
+                               float tracking, float minimumScale = fittedLineMinimumScale);
+
 // The first of the choices that fits whole (as small as the font may go), else the last choice
 // fitted as above: a longer and a shorter form of the same text ("2 BARS", "2").
 FittedLine fitFirstWhole(const juce::Font& font, const juce::StringArray& choices, int width, float tracking,

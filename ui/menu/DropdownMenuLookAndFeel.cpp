@@ -2,7 +2,10 @@
 
 #include "ui/drawing/SpacedText.h"
 #include "ui/menu/DropdownMenuPainting.h"
+#include "ui/menu/KeyboardMenuBar.h"
 #include "ui/theme/ThemeSettings.h"
+
+#include <algorithm>
 
 namespace nolk::ui
 {
@@ -14,6 +17,8 @@ constexpr int separatorHeight = 9;
 constexpr int panelMargin = 4;
 // Caption insets (14 on each side) plus room for a submenu arrow.
 constexpr int rowPadding = 28 + 22;
+// A menu of names (Load Recent) grows no wider than this: a longer name is fitted to it.
+constexpr int widestRow = 480;
 } // namespace
 
 DropdownMenuLookAndFeel::DropdownMenuLookAndFeel(ThemeSettings& themeToUse) : theme(themeToUse)
@@ -107,7 +112,7 @@ void DropdownMenuLookAndFeel::getIdealPopupMenuItemSizeWithOptions(const juce::S
         return;
     }
     // The framework measures the caption and its shortcut text together.
-    idealWidth = dropdownCaptionWidth(text, false) + rowPadding + 2 * panelMargin;
+    idealWidth = std::min(dropdownCaptionWidth(text, false) + rowPadding + 2 * panelMargin, widestRow);
     idealHeight = rowHeight;
 }
 
@@ -142,8 +147,17 @@ void DropdownMenuLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int 
     g.setColour(dropdownRowBackground(theme, false, enabled, isMenuOpen || isMouseOverItem, false));
     g.fillRect(0, 0, width, height - 1);
     g.setColour(theme.colour(enabled ? ThemeColourRole::primaryText : ThemeColourRole::secondaryText));
-    g.setFont(dropdownMenuFont());
-    g.drawText(itemText, 0, 0, width, height - 1, juce::Justification::centred, false);
+    juce::GlyphArrangement caption;
+    caption.addFittedText(dropdownMenuFont(), itemText, 0.0f, 0.0f, static_cast<float>(width),
+                          static_cast<float>(height - 1), juce::Justification::centred, 1);
+    caption.draw(g);
+    // While Alt is held, the letter that opens the menu with it is underlined.
+    if (enabled && KeyboardMenuBar::showsMnemonics() && caption.getNumGlyphs() > 0)
+    {
+        const auto& letter = caption.getGlyph(0);
+        g.fillRect(juce::Rectangle<float>(letter.getLeft(), letter.getBaselineY() + 2.0f, letter.getRight() - letter.getLeft(), 1.0f)
+                       .getSmallestIntegerContainer());
+    }
 }
 
 } // namespace nolk::ui

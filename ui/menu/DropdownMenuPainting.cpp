@@ -1,5 +1,6 @@
 #include "ui/menu/DropdownMenuPainting.h"
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 
@@ -101,10 +102,9 @@ void paintDropdownTextRow(juce::Graphics& g, const ThemeSettings& theme, juce::R
         g.setColour(captionColour);
     }
 
-    if (row.spacedText)
-        drawLeftSpacedText(g, row.text, textArea, font, spacedCaptionTracking);
-    else
-        g.drawText(row.text, textArea, juce::Justification::centredLeft, true);
+    // Captions are often names (projects, tracks, plug-ins): one too long is fitted as names are.
+    drawFittedLine(g, row.text, textArea, font, row.spacedText ? spacedCaptionTracking : 0.0f,
+                   juce::Justification::centredLeft);
 }
 
 } // namespace nolk::ui

@@ -40,7 +40,7 @@ struct DropdownTextRow
 };
 
 // Background, the accent bar of a ticked row, the ">" of a submenu row and the
-// caption from 14 pixels in.
+// caption from 14 pixels in, fitted to what is left as names are (FittedLine).
 void paintDropdownTextRow(juce::Graphics& g, const ThemeSettings& theme, juce::Rectangle<int> bounds,
                           const DropdownTextRow& row);
 

@@ -2,6 +2,7 @@
 #include "ui/padeditor/PadDetailsComponent.h"
 
 #include "domain/PadTrackModel.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
@@ -63,9 +64,15 @@ void PadDetailsComponent::paintHeader(juce::Graphics& g, const domain::PadTrackM
     const auto missing = sample != nullptr && waveform.model().state() == audio::WaveformPreviewState::missing;
 
     const auto line1 = std::min(h, 18);
+    // The title ends before the header's buttons, which would hide its end.
+    auto titleRight = x + textWidth;
+    for (const auto* button : { sampleOptionsButton.get(), browseButton.get(), padTypeButton.get() })
+        if (!button->getBounds().isEmpty() && button->getY() < y0 + line1)
+            titleRight = std::min(titleRight, button->getX() - 8);
     g.setColour(theme.colour(Role::padSelectedText));
-    drawLeftSpacedText(g, padeditor::padTitle(pad.padIndex(), juce::String(pad.name()), framed && isEmpty),
-                       { x, y0, textWidth, line1 }, boldMono(getWidth() < 360 ? 12.0f : 13.5f), 1.0f);
+    drawFittedLine(g, padeditor::padTitle(pad.padIndex(), juce::String(pad.name()), framed && isEmpty),
+                   { x, y0, std::max(0, titleRight - x), line1 }, boldMono(getWidth() < 360 ? 12.0f : 13.5f), 1.0f,
+                   juce::Justification::centredLeft);
 
     const auto y = y0 + line1;
     const auto line2 = std::min(h - line1, 18);

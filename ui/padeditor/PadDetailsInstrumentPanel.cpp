@@ -1,6 +1,7 @@
 // The panel that stands in for the waveform on instrument and MIDI pads.
 #include "ui/padeditor/PadDetailsComponent.h"
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
@@ -81,9 +82,10 @@ void PadDetailsComponent::InstrumentPanel::paintButton(juce::Graphics& g, bool h
     const juce::Rectangle<int> nameBox(inset, top, std::max(0, getWidth() - 2 * inset),
                                        std::max(0, std::min(getHeight() - 2 * top, narrow ? 34 : 44)));
     g.setColour(theme.colour(Role::primaryText));
-    drawLeftSpacedText(g, nameText, nameBox,
-                       fittingFont(nameText, static_cast<float>(nameBox.getWidth()), narrow ? 24.0f : 32.0f, 12.0f),
-                       tracking);
+    // Already as small as it goes: a name still too wide ends in an ellipsis.
+    drawFittedLine(g, nameText, nameBox,
+                   fittingFont(nameText, static_cast<float>(nameBox.getWidth()), narrow ? 24.0f : 32.0f, 12.0f), tracking,
+                   juce::Justification::centredLeft, 1.0f);
 
     const auto detailBox = getLocalBounds().reduced(narrow ? 18 : 30);
     g.setColour(theme.colour(Role::secondaryText).withAlpha(highlighted ? 0.72f : 0.52f));

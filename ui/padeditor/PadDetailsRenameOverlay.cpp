@@ -1,5 +1,6 @@
 #include "ui/padeditor/PadDetailsRenameOverlay.h"
 
+#include "runtime/NameLengthLimit.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -26,6 +27,7 @@ PadDetailsComponent::RenameOverlay::RenameOverlay(ThemeSettings& themeToUse)
     setWantsKeyboardFocus(true);
     setInterceptsMouseClicks(true, true);
     nameEditor.setMultiLine(false, false);
+    nameEditor.setInputRestrictions(runtime::longestName);
     nameEditor.setReturnKeyStartsNewLine(false);
     nameEditor.setScrollbarsShown(false);
     nameEditor.setSelectAllWhenFocused(true);

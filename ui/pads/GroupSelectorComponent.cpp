@@ -1,4 +1,5 @@
 #include "ui/pads/GroupSelectorComponent.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/pads/GroupTabPainting.h"
 
 #include "domain/GroupModel.h"
@@ -80,8 +81,8 @@ void GroupSelectorComponent::GroupButton::paintRounded(juce::Graphics& g, bool h
         g.drawRoundedRectangle(body, 5.0f, 1.3f);
     }
     g.setColour(theme.colour(selected ? Role::groupSelectorSelectedText : Role::groupSelectorText).withAlpha(alpha));
-    drawCentredSpacedText(g, getTitle(), insetHorizontally(getLocalBounds(), 10), monoFont(11.5f, juce::Font::bold),
-                          1.0f);
+    drawFittedLine(g, getTitle(), insetHorizontally(getLocalBounds(), 10), monoFont(11.5f, juce::Font::bold), 1.0f,
+                   juce::Justification::centred);
 }
 
 GroupSelectorComponent::GroupSelectorComponent(ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,

@@ -4,6 +4,7 @@
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nolk::desktop
@@ -12,12 +13,8 @@ namespace nolk::desktop
 SequencerPatternUndoSnapshots currentSequencerPatternUndoSnapshots(const sequencer::SequencerPatternEngine& engine)
 {
     SequencerPatternUndoSnapshots snapshots;
-    for (int index = 0; index < engine.getPatternCount(); ++index)
-    {
-        const auto id = engine.getPatternIdAt(index);
-        if (const auto* pattern = engine.findPattern(id))
-            snapshots.insert_or_assign(id, *pattern);
-    }
+    for (const auto& pattern : engine.sharedPatterns())
+        snapshots.insert_or_assign(pattern->patternId, pattern);
     return snapshots;
 }
 
@@ -46,7 +43,9 @@ SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& e
 
 bool sequencerPatternUndoSnapshotsEqual(const SequencerPatternUndoSnapshots& a, const SequencerPatternUndoSnapshots& b)
 {
-    return a == b;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& left, const auto& right) {
+        return left.first == right.first && (left.second == right.second || *left.second == *right.second);
+    });
 }
 
 bool sequencerTemposEqual(double a, double b)

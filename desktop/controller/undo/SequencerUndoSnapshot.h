@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace nolk::runtime
@@ -22,7 +23,9 @@ class SequencerSequenceEngine;
 namespace nolk::desktop
 {
 
-using SequencerPatternUndoSnapshots = std::map<std::uint64_t, sequencer::Pattern>;
+// The patterns as the engine holds them: immutable values, so a snapshot costs a pointer per
+// pattern and the same pattern object in two snapshots is the same content.
+using SequencerPatternUndoSnapshots = std::map<std::uint64_t, std::shared_ptr<const sequencer::Pattern>>;
 using SequencerSequenceUndoSnapshots = std::map<std::uint8_t, sequencer::Sequence>;
 
 // The sequencer as an undo step sees it: the whole state as text (what a step restores) and
@@ -40,7 +43,8 @@ SequencerUndoState currentSequencerUndoState(runtime::SessionSequencerEngine& en
 // The same with the engine's text already written.
 SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& engine, domain::SharedText json);
 
-// Every field of every pattern, its phrases and their events.
+// Every field of every pattern, its phrases and their events; a pattern object both hold is
+// not looked into.
 bool sequencerPatternUndoSnapshotsEqual(const SequencerPatternUndoSnapshots& a, const SequencerPatternUndoSnapshots& b);
 // Every field of every sequence, with tempos within 0.001 BPM counting as equal.
 bool sequencerSequenceUndoSnapshotsEqual(const SequencerSequenceUndoSnapshots& a,

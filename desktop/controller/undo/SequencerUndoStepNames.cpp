@@ -66,15 +66,15 @@ juce::String SequencerUndoStepNames::sequencerUndoTransactionName(
         return sequencerSequenceUndoTransactionName(beforeSequences, afterSequences);
     for (const auto& [id, pattern] : afterPatterns)
         if (beforePatterns.count(id) == 0)
-            return "Create " + patternTargetLabel(pattern);
+            return "Create " + patternTargetLabel(*pattern);
     if (beforePatterns.empty())
         return "Change " + pageWord();
     for (const auto& [id, pattern] : beforePatterns)
         if (afterPatterns.count(id) == 0)
-            return "Delete " + patternTargetLabel(pattern);
+            return "Delete " + patternTargetLabel(*pattern);
     for (const auto& [id, pattern] : beforePatterns)
-        if (const auto& after = afterPatterns.at(id); !(pattern == after))
-            return sequencerPatternUndoTransactionName(pattern, after);
+        if (const auto& after = afterPatterns.at(id); pattern != after && !(*pattern == *after))
+            return sequencerPatternUndoTransactionName(*pattern, *after);
     return "Change " + pageWord();
 }
 

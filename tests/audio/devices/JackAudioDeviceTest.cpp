@@ -4,10 +4,14 @@
 // scan; a client that cannot be trusted is replaced with the patch kept; a period change is
 // followed. The client library frees every client still open on a dead server as soon as the
 // process opens another one, so a device that kept its dead client crashes here on the next open.
+// A block that takes seconds (a starved thread) outlives neither the stream nor the callback it
+// runs in.
 #include "audio/devices/JackAudioDevice.h"
 #include "audio/devices/JackDeviceType.h"
 #include "audio/devices/JackLibraryThreads.h"
 #include "audio/devices/SystemAudioDeviceManager.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngineOptions.h"
 #include "tests/desktop/JackTestServer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/JackProbeClient.h"
@@ -72,6 +76,91 @@ private:
     double rate = 48000.0;
     double phase = 0.0;
 };
+
+// What a block that sleeps tells the test, kept by the test: the objects it happens in may be
+// gone when it is looked at.
+struct SleepingBlock
+{
+    std::chrono::milliseconds length { 3000 };
+    std::atomic<bool> sleepNext { false };
+    std::atomic<bool> sleeping { false };
+    std::atomic<int> blocks { 0 };
+    // Set by a stop that came while the block slept.
+    std::atomic<bool> stoppedWhileSleeping { false };
+
+    // In the block: the one asked for sleeps, as a thread the system does not run for seconds.
+    void run()
+    {
+        blocks.fetch_add(1);
+        if (!sleepNext.exchange(false))
+            return;
+        sleeping = true;
+        std::this_thread::sleep_for(length);
+        sleeping = false;
+    }
+    bool sleepInTheNextBlock()
+    {
+        sleepNext = true;
+        return waitUntil([&] { return sleeping.load(); }, 30s);
+    }
+};
+
+// A stream of the connection's own whose blocks may sleep, counting them in itself too.
+class SleepingStream final : public JackServerConnection::Stream
+{
+public:
+    explicit SleepingStream(SleepingBlock& blockToUse) : block(blockToUse) {}
+    void process(jack_nframes_t) noexcept override
+    {
+        block.run();
+        ++blocksHere; // after the sleep: a stream freed meanwhile is written to here
+    }
+    void serverLost() noexcept override {}
+
+private:
+    SleepingBlock& block;
+    std::int64_t blocksHere = 0;
+};
+
+// The engine as the device calls it, behind a block that may sleep: the engine is used after the
+// sleep, so one freed meanwhile is used after it was freed.
+class SleepingEngineCallback final : public juce::AudioIODeviceCallback
+{
+public:
+    explicit SleepingEngineCallback(SleepingBlock& blockToUse) : block(blockToUse) {}
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override { engine->audioDeviceAboutToStart(device); }
+    void audioDeviceStopped() override
+    {
+        if (block.sleeping.load())
+            block.stoppedWhileSleeping = true;
+        engine->audioDeviceStopped();
+        stops.fetch_add(1);
+    }
+    void audioDeviceIOCallbackWithContext(const float* const* inputs, int inputCount, float* const* outputs,
+                                          int outputCount, int samples,
+                                          const juce::AudioIODeviceCallbackContext& context) override
+    {
+        block.run();
+        engine->audioDeviceIOCallbackWithContext(inputs, inputCount, outputs, outputCount, samples, context);
+    }
+
+    std::atomic<int> stops { 0 };
+
+private:
+    SleepingBlock& block;
+    std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>(PadAuditionEngineOptions {});
+};
+
+// Runs `job` on the connections' worker and waits for it.
+bool runOnWorker(JackServerConnection& connection, std::function<void(JackServerConnection&)> job)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    connection.post([job = std::move(job), done](JackServerConnection& on) {
+        job(on);
+        done->store(true);
+    });
+    return waitUntil([&] { return done->load(); }, 60s);
+}
 
 class DeviceListListener final : public juce::AudioIODeviceType::Listener
 {
@@ -389,6 +478,95 @@ TEST_F(JackAudioDeviceTest, APeriodChangeIsFollowedWhileTheDevicePlays)
     EXPECT_TRUE(probeHearsTheTone());
     device.reset();
     type.removeListener(&listener);
+}
+
+// The connection takes its stream away while the stream's block sleeps longer than the worker
+// waits for it: the worker goes on, and the stream is kept until its block has ended. Then a
+// device plays through the connection again.
+TEST_F(JackAudioDeviceTest, AStreamTakenAwayWhileItsBlockSleepsIsKeptUntilTheBlockEnds)
+{
+    JackDeviceType type;
+    ASSERT_TRUE(listsSystem(type));
+    auto connection = JackServerConnection::ready();
+    ASSERT_NE(connection, nullptr);
+    SleepingBlock block, other;
+    auto sleepy = std::make_shared<SleepingStream>(block);
+    const std::weak_ptr<SleepingStream> kept = sleepy;
+    ASSERT_TRUE(runOnWorker(*connection, [stream = std::move(sleepy)](JackServerConnection& on) {
+        on.attach(stream);
+        on.activate();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return block.blocks.load() > 2; }, 30s)) << "the stream gets no block";
+
+    ASSERT_TRUE(block.sleepInTheNextBlock());
+    ASSERT_TRUE(runOnWorker(*connection, [&other](JackServerConnection& on) {
+        on.attach(std::make_shared<SleepingStream>(other));
+    }));
+    ASSERT_TRUE(block.sleeping.load()) << "the block ended before the worker went on: nothing was tested";
+    EXPECT_FALSE(kept.expired()) << "the stream was freed while its block ran";
+    ASSERT_TRUE(waitUntil([&] { return !block.sleeping.load(); }, 30s));
+    ASSERT_TRUE(runOnWorker(*connection, [](JackServerConnection& on) {
+        on.deactivate();
+        on.detach();
+    }));
+    EXPECT_TRUE(kept.expired()) << "kept after its block ended";
+
+    auto device = startedSystemDevice(type);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(probeHearsTheTone()) << "the device does not play again";
+}
+
+// A block sleeps longer than a stop used to wait for it, while the device is stopped or its
+// server is killed: the callback (an engine) is told it stopped only once the block has ended,
+// so the application may free it then, and a dead server's client is still closed. The device
+// plays again afterwards.
+TEST_F(JackAudioDeviceTest, ACallbackIsToldItStoppedOnlyOnceItsSleepingBlockHasEnded)
+{
+    for (const bool killed : { false, true })
+    {
+        SCOPED_TRACE(killed ? "the server killed" : "the device stopped");
+        JackDeviceType type;
+        ASSERT_TRUE(listsSystem(type));
+        std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->open({}, juce::BigInteger(3), 48000.0, 256), "");
+        SleepingBlock block;
+        auto callback = std::make_unique<SleepingEngineCallback>(block);
+        device->start(callback.get());
+        ASSERT_TRUE(waitUntil([&] { return block.blocks.load() > 2; }, 30s)) << "the callback gets no block";
+
+        const auto connection = JackServerConnection::ready();
+        ASSERT_NE(connection, nullptr);
+        ASSERT_TRUE(block.sleepInTheNextBlock());
+        if (killed)
+        {
+            ASSERT_TRUE(jack.kill());
+            // The type lets the dead connection go at once, as its poll does: the close waits
+            // while the block sleeps.
+            ASSERT_TRUE(waitUntil([&] { return JackServerConnection::ready() != connection; }, 30s));
+            ASSERT_TRUE(waitUntil([&] { return callback->stops.load() == 1; }, 30s)) << "never told it stopped";
+            // Its notice thread was busy in our stop, not stuck: the dead server's client is closed
+            // rather than left open.
+            EXPECT_TRUE(waitUntil([&] { return connection->isClosed(); }, 30s));
+        }
+        else
+        {
+            device->stop();
+            EXPECT_EQ(callback->stops.load(), 1);
+        }
+        EXPECT_FALSE(block.stoppedWhileSleeping.load()) << "told it stopped while its block ran";
+        callback.reset();
+
+        if (killed)
+        {
+            ASSERT_TRUE(jack.restart()) << jack.problem();
+            ASSERT_TRUE(listsSystem(type));
+        }
+        ASSERT_EQ(openAndStart(*device), "");
+        EXPECT_TRUE(probeHearsTheTone()) << "the device does not play again";
+        probe.reset();
+        device.reset();
+    }
 }
 
 // What a client whose removal notice this process missed leaves: the library's table still maps

@@ -117,13 +117,14 @@ class CountingCallback final : public juce::AudioIODeviceCallback
 {
 public:
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override { startedWith = device; }
-    void audioDeviceStopped() override {}
+    void audioDeviceStopped() override { stops.fetch_add(1); }
     void audioDeviceIOCallbackWithContext(const float* const*, int, float* const*, int, int,
                                           const juce::AudioIODeviceCallbackContext&) override
     {
         blocks.fetch_add(1);
     }
     std::atomic<int> blocks { 0 };
+    std::atomic<int> stops { 0 };
     juce::AudioIODevice* startedWith = nullptr;
 };
 
@@ -179,6 +180,36 @@ TEST(WatchedAlsaDeviceTypeTest, ADeviceThatFellSilentIsToldClosedApartAndItsRetu
     EXPECT_FALSE(pollUntilTold(type, listener, 1200ms));
     serverGone = false;
     ASSERT_TRUE(pollUntilTold(type, listener, 3s)) << "the return was not told";
+    type.removeListener(&listener);
+}
+
+// Closed without a stop first and freed at once, as when its type lets go of it: the callback
+// is told it stopped before the close returns, once, and the slow close apart that goes on
+// after the wrapper is gone calls nothing of it.
+TEST(WatchedAlsaDeviceTypeTest, AStalledDeviceClosedWithoutAStopIsToldStoppedOnceBeforeItGoes)
+{
+    std::atomic<bool> serverGone { false };
+    WatchedAlsaDeviceType type(std::make_unique<ServerBoundType>(serverGone));
+    ListenerCount listener;
+    type.addListener(&listener);
+    type.scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device(type.createDevice("Out", {}));
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->open({}, juce::BigInteger(3), 48000.0, 256), "");
+    CountingCallback callback;
+    device->start(&callback);
+    ASSERT_TRUE(waitUntil([&] { return callback.blocks.load() > 10; }, 10s));
+    serverGone = true;
+    ASSERT_TRUE(pollUntilTold(type, listener, 5s)) << "the silent device was not told";
+
+    const auto closing = std::chrono::steady_clock::now();
+    device->close();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 100ms);
+    EXPECT_EQ(callback.stops.load(), 1) << "not told it stopped by the close";
+    device.reset();
+    // The close apart takes a second; what must not happen is a call after it.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(callback.stops.load(), 1);
     type.removeListener(&listener);
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/PerformanceStatusProvider.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "ui/controls/ValueStepperComponent.h"
+#include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,24 @@ class DesktopHeaderTest : public nolk::test::InProcessGuiTest
 protected:
     DesktopHeaderValueCallbacks tempoCallbacks()
     {
-        return { [this] { return juce::String(tempo); },
-                 [this](int steps) { tempo += steps; },
-                 [this](int steps) { return steps < 0 ? tempo > 30 : tempo < 320; },
-                 [this](const juce::String& text) { tempo = text.getIntValue(); },
-                 [this] { events.push_back("begin"); },
-                 [this] { events.push_back("end"); } };
+        return { .valueText = [this] { return juce::String(tempo); },
+                 .step = [this](int steps) { tempo += steps; },
+                 .canStep = [this](int steps) { return steps < 0 ? tempo > 30 : tempo < 320; },
+                 .commitText = [this](const juce::String& text) { tempo = text.getIntValue(); },
+                 .gestureBegin = [this] { events.push_back("begin"); },
+                 .gestureEnd = [this] { events.push_back("end"); } };
     }
 
     std::unique_ptr<DesktopHeader> makeHeader()
     {
-        return std::make_unique<DesktopHeader>(theme, status, tempoCallbacks(), DesktopHeaderValueCallbacks {},
-                                               [this] { events.push_back("phone"); },
-                                               [this] { events.push_back("mcp"); },
-                                               [this] { events.push_back("settings"); },
-                                               [this] { events.push_back("close"); },
-                                               [this] { events.push_back("minimise"); },
-                                               [this] { events.push_back("maximise"); });
+        return std::make_unique<DesktopHeader>(
+            theme, status, tempoCallbacks(), DesktopHeaderValueCallbacks {},
+            DesktopHeaderActions { .importFromPhone = [this] { events.push_back("phone"); },
+                                   .openMcpServer = [this] { events.push_back("mcp"); },
+                                   .openSettings = [this] { events.push_back("settings"); },
+                                   .closeWindow = [this] { events.push_back("close"); },
+                                   .minimiseWindow = [this] { events.push_back("minimise"); },
+                                   .maximiseWindow = [this] { events.push_back("maximise"); } });
     }
 
     nolk::ui::ThemeSettings theme;
@@ -123,6 +125,46 @@ TEST_F(DesktopHeaderTest, AProjectTitleNeedsTwentyFivePixels)
     title.setVersionText({});
     title.setSize(1000, 40);
     EXPECT_LT(title.projectTitleArea().getX(), start) << "without a version the title follows the brand";
+}
+
+// A title too long for its place keeps its start at the header's size and ends in an ellipsis;
+// the unsaved mark stays after it.
+TEST_F(DesktopHeaderTest, ALongTitleKeepsItsStartAndItsUnsavedMark)
+{
+    const auto ellipsis = juce::String::charToString(0x2026);
+    const auto name = juce::String::repeatedString("night drive ", 17).trimEnd();
+    DesktopHeaderTitleComponent title(theme);
+    title.setVersionText("0.2.100");
+    const struct
+    {
+        const char* name;
+        juce::String title;
+        juce::String end;
+    } cases[] = {
+        { "saved", name, ellipsis },
+        { "unsaved", name + " *", ellipsis + " *" },
+        { "a name that is only the mark", " *", " *" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        title.setProjectTitle(c.title);
+        // The title's width in the header of a window 1920 and 900 wide, and a narrow one.
+        for (const int width : { DesktopHeader::titleWidthFor(1920 - 134), DesktopHeader::titleWidthFor(900 - 134), 300 })
+        {
+            SCOPED_TRACE(width);
+            title.setSize(width, 58);
+            const auto shown = title.shownProjectTitle();
+            EXPECT_FLOAT_EQ(shown.font.getHeight(), 12.0f) << "the title shrank";
+            EXPECT_TRUE(shown.text.endsWith(c.end)) << shown.text;
+            EXPECT_TRUE(name.toUpperCase().startsWith(shown.text.dropLastCharacters(c.end.length()))) << shown.text;
+            EXPECT_LE(nolk::desktop::spacedTextWidth(shown.font, shown.text, 1.0f),
+                      static_cast<float>(title.projectTitleArea().getWidth()));
+        }
+    }
+    title.setProjectTitle("night drive *");
+    title.setSize(1920, 58);
+    EXPECT_EQ(title.shownProjectTitle().text, "NIGHT DRIVE *") << "a title that fits is shown whole";
 }
 
 TEST_F(DesktopHeaderTest, HoverEditsUntilThePointerLeavesOrEscape)

@@ -225,7 +225,7 @@ TEST_F(DesktopKeyboardModalTest, LeavingNotesModeResetsTheOctave)
     EXPECT_EQ(modal.getOctaveShift(), 0);
 }
 
-TEST_F(DesktopKeyboardModalTest, TheCloseButtonReleasesEverySoundingKeyAndTellsTheOwner)
+TEST_F(DesktopKeyboardModalTest, TheCloseButtonAndEscapeReleaseEverySoundingKeyAndTellTheOwner)
 {
     modal.setSustainDown(true);
     pollWith({ 'Q', '2' });
@@ -240,11 +240,20 @@ TEST_F(DesktopKeyboardModalTest, TheCloseButtonReleasesEverySoundingKeyAndTellsT
     EXPECT_FALSE(modal.isPolling());
     EXPECT_FALSE(modal.isSustainDown());
 
+    // Escape closes it the same way.
+    modal.open({ 0, 0, 1280, 720 });
+    pollWith({ 'Q' });
+    takeNotes();
+    EXPECT_TRUE(modal.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(takeNotes(), (std::vector<std::string> { "off 48 key 0" }));
+    EXPECT_EQ(closes, 2);
+    EXPECT_FALSE(modal.isVisible());
+
     modal.open({ 0, 0, 1280, 720 });
     pollWith({ 'Q' });
     modal.close();
     EXPECT_EQ(takeNotes(), (std::vector<std::string> { "on 48 key 0", "off 48 key 0" }));
-    EXPECT_EQ(closes, 1) << "the owner's own hide does not report a close";
+    EXPECT_EQ(closes, 2) << "the owner's own hide does not report a close";
 }
 
 TEST_F(DesktopKeyboardModalTest, TheMouseHitsBlackKeysFirstAndTogglesSustainOnItsBox)

@@ -137,12 +137,10 @@ TEST_F(DesktopTransportFooterTest, TwoStopsWithin650MsKillAllAudio)
 
 TEST_F(DesktopTransportFooterTest, AStopOverrideKeepsSingleStopsFromTheSessionButNotTheKill)
 {
-    footer.setActionOverrides(
-        [this] {
-            calls.push_back("override");
-            return true;
-        },
-        {}, {});
+    footer.setActionOverrides({ .stop = [this] {
+        calls.push_back("override");
+        return true;
+    } });
     EXPECT_EQ(stopClicksAt({ 1000.0 }), std::vector<std::string> { "none" });
     EXPECT_EQ(stopClicksAt({ 1100.0 }), std::vector<std::string> { "kill" });
     EXPECT_EQ(calls, (std::vector<std::string> { "override", "override", "kill" }));
@@ -151,16 +149,16 @@ TEST_F(DesktopTransportFooterTest, AStopOverrideKeepsSingleStopsFromTheSessionBu
 TEST_F(DesktopTransportFooterTest, PlayRecordAndTheSpaceBarTryTheOverridesFirst)
 {
     bool handled = false;
-    footer.setActionOverrides(
-        {},
-        [&] {
-            calls.push_back("play");
-            return handled;
-        },
-        [&] {
-            calls.push_back("record");
-            return handled;
-        });
+    footer.setActionOverrides({ .play =
+                                    [&] {
+                                        calls.push_back("play");
+                                        return handled;
+                                    },
+                                .record =
+                                    [&] {
+                                        calls.push_back("record");
+                                        return handled;
+                                    } });
 
     handled = true;
     footer.clickPlay();

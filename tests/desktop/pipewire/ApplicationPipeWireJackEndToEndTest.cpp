@@ -1,10 +1,11 @@
 // The real application on a private display playing through PipeWire's JACK service, as on a
 // current Linux desktop: a PipeWire daemon of the test's own with a null sink, the application's
 // and the probe's JACK client library PipeWire's own. The daemon is killed and started again
-// while the song plays: the application plays into the sink again within 3 s of the daemon being
-// back, at the song's pitch. And the graph's period changes while it plays, as PipeWire makes it
-// when another program asks for another latency: the application follows it at the song's pitch,
-// with no silence longer than one period at the change.
+// while the song plays, each time once the song has gone round its loop twice: the application
+// plays into the sink again within 3 s of the daemon being back, at the song's pitch. And the
+// graph's period changes while it plays, as PipeWire makes it when another program asks for
+// another latency: the application follows it at the song's pitch, with no silence longer than
+// one period at the change.
 #include "tests/desktop/ApplicationPlayingIntoProbe.h"
 #include "tests/desktop/pipewire/PipeWireTestServer.h"
 
@@ -53,6 +54,8 @@ TEST_F(ApplicationPipeWireJackEndToEndTest, AKilledDaemonIsPlayedIntoAgainWithin
     for (int cycle = 0; cycle < 2; ++cycle)
     {
         SCOPED_TRACE("restart " + std::to_string(cycle + 1));
+        if (cycle > 0)
+            ASSERT_TRUE(playing.loopTwice()) << "the song's loop twice before the next kill";
         playing.stopListening();
         ASSERT_TRUE(server.kill());
         ASSERT_TRUE(server.restart()) << server.problem();

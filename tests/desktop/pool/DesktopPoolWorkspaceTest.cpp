@@ -15,6 +15,7 @@
 #include "sequencer/Sequence.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/sequencer/PatternEngineTestAccess.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -303,11 +304,11 @@ TEST_F(DesktopPoolWorkspaceTest, CardNotesAreATickWideAtLeastAndStopAtThePattern
     patterns().addEvent(id, 0, 100, defaults);
     patterns().addEvent(id, 1, 300, defaults);
     // Lengths the editors never make, set on the record itself.
-    auto* pattern = patterns().findPattern(id);
-    ASSERT_NE(pattern, nullptr);
-    ASSERT_EQ(pattern->padPhrases.size(), 2u);
-    pattern->padPhrases[0].events.at(0).lengthTicks = 0;
-    pattern->padPhrases[1].events.at(0).lengthTicks = 5000;
+    auto& edited = sequencer::SequencerPatternEngineTestAccess::pattern(patterns(), id);
+    ASSERT_EQ(edited.padPhrases.size(), 2u);
+    edited.padPhrases[0].events.at(0).lengthTicks = 0;
+    edited.padPhrases[1].events.at(0).lengthTicks = 5000;
+    const auto* pattern = &edited;
 
     const auto notes = desktop::poolPatternNoteRectangles(*pattern, { 0, 0, 384, 40 });
     ASSERT_EQ(notes.size(), 2u);

@@ -164,7 +164,7 @@ TEST_F(DesktopMetronomePanelTest, TypeAndCountInMenusChangeTheSettingsOnlyWithAn
     EXPECT_EQ(modal.shownSettings().countIn, 0);
 }
 
-TEST_F(DesktopMetronomePanelTest, TheCloseButtonHidesAndReportsButTheControllersHideDoesNot)
+TEST_F(DesktopMetronomePanelTest, TheCloseButtonAndEscapeHideAndReportButTheControllersHideDoesNot)
 {
     int closed = 0;
     modal.onClose = [&] { ++closed; };
@@ -176,6 +176,14 @@ TEST_F(DesktopMetronomePanelTest, TheCloseButtonHidesAndReportsButTheControllers
     input.click(at(modal.closeButton().getBounds().getCentre()));
     EXPECT_FALSE(modal.isVisible());
     EXPECT_EQ(closed, 1);
+
+    // Escape closes it as the button does; other keys go on to the window.
+    modal.open(window.getLocalBounds());
+    EXPECT_FALSE(modal.keyPressed(juce::KeyPress('a')));
+    EXPECT_TRUE(modal.isVisible());
+    EXPECT_TRUE(modal.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(modal.isVisible());
+    EXPECT_EQ(closed, 2);
 }
 
 TEST_F(DesktopMetronomePanelTest, TheHeaderDragsThePanel)

@@ -171,7 +171,7 @@ TEST_F(TimelineTrackAreaDropsTest, DropTicksSnapDownToTheSongGridAndStayInsideTh
     arrangement().setSongTimelineGrid(sequencer::SongTimelineGrid::Sixteenth);
     view.scrollX = 88 * 15;
     const auto pattern = addPattern(0, "BEAT", { 0 });
-    patterns().findPattern(pattern)->bars = 2;
+    ASSERT_TRUE(patterns().setPatternBars(pattern, 2));
     EXPECT_EQ(area->patternStartTickForDrop(inClipArea(700, 100), *desktop::patternDragInfoFromDescription(patternDescription(pattern))),
               14 * 384);
     const auto sequence = desktop::sequenceDragInfoFromDescription(sequenceDescription(40, 3));

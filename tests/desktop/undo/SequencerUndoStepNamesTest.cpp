@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace nolk::desktop
 {
@@ -60,7 +61,7 @@ struct State
 
 State baseState()
 {
-    return { { { 7, beat() } }, { { 1, sequenceNamed(1, "Verse") } } };
+    return { { { 7, std::make_shared<const Pattern>(beat()) } }, { { 1, sequenceNamed(1, "Verse") } } };
 }
 
 struct SequencerStepNameCase
@@ -72,9 +73,13 @@ struct SequencerStepNameCase
     const char* eventVerb = "";
 };
 
+// Pattern 7 of the state, as a copy of the state's own to change.
 Pattern& pattern(State& state)
 {
-    return state.patterns.at(7);
+    auto& kept = state.patterns.at(7);
+    auto own = std::make_shared<Pattern>(*kept);
+    kept = own;
+    return *own;
 }
 
 Sequence& verse(State& state)
@@ -100,11 +105,11 @@ TEST(SequencerUndoStepNames, TheFirstDifferenceNamesTheStep)
           "Change BARS 4 to 8 for BEAT for GROUP A" },
         { "pattern doubled 2 to 4 keeping its events", [](State&, State& a) { pattern(a).bars = 4; },
           "Double BEAT for GROUP A" },
-        { "a new pattern", [](State&, State& a) { a.patterns.emplace(8, patternNamed(8, 1, "fill")); },
+        { "a new pattern", [](State&, State& a) { a.patterns.emplace(8, std::make_shared<const Pattern>(patternNamed(8, 1, "fill"))); },
           "Create FILL for GROUP B" },
         { "a new pattern and a changed sequence: sequences first",
           [](State&, State& a) {
-              a.patterns.emplace(8, patternNamed(8, 1, "fill"));
+              a.patterns.emplace(8, std::make_shared<const Pattern>(patternNamed(8, 1, "fill")));
               verse(a).bars = 16;
           },
           "Change BARS 8 to 16 for VERSE" },
