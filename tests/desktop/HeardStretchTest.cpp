@@ -26,7 +26,6 @@ HeardStretch toneOf(double hz, int oddEvery = 0)
         at += samples;
         stretch.halfPeriods.push_back({ static_cast<std::int64_t>(at), samples });
     }
-    stretch.toSample = static_cast<std::int64_t>(at);
     return stretch;
 }
 

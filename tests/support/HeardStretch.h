@@ -34,8 +34,6 @@ struct LateCycle
 
 struct HeardStretch
 {
-    std::int64_t fromSample = 0;
-    std::int64_t toSample = 0;
     std::vector<HeardSilence> silences;
     std::vector<LateCycle> lateCycles;
     // A crossing of the tone's zero: where it ended and the half period before it, in samples.
@@ -63,9 +61,9 @@ struct SilenceVerdict
 };
 
 // A silence longer than `allowedFrames` is accounted for by the late cycles that began within two
-// of their periods before it to two after it (an xrun the server told of only, up to 100 ms
-// after it): each covers its own length, the frames it missed and its lateness. Whatever of the
-// silence they do not cover is the player's.
+// of their periods before it to two after it (one with an xrun up to 100 ms after it, since the
+// server's notice may come late): each covers its own length, the frames it missed and its
+// lateness. Whatever of the silence they do not cover is the player's.
 SilenceVerdict judgeSilences(const HeardStretch& stretch, std::int64_t allowedFrames, double rate);
 
 } // namespace nolk::test

@@ -252,8 +252,6 @@ bool JackProbeClient::connectFrom(const juce::String& source, int channel) const
 HeardStretch JackProbeClient::heardSince(Mark from) const
 {
     HeardStretch stretch;
-    stretch.fromSample = from.sample;
-    stretch.toSample = crossingSamples.load();
     for (const auto& record : logs->silences.records())
         if (record.first + record.second > from.sample)
             stretch.silences.push_back({ record.first, record.second });

@@ -89,12 +89,6 @@ public:
     HeardStretch heardSince(Mark from) const;
     // The tone's pitch since `from`, read from its half periods (see pitchHz).
     double pitchSinceHz(Mark from) const { return pitchHz(heardSince(from), deviceRate.load()); }
-    // The silences since `from` that no late cycle accounts for, measured against `allowedFrames`.
-    SilenceVerdict silenceSince(Mark from, std::int64_t allowedFrames) const
-    {
-        return judgeSilences(heardSince(from), allowedFrames, deviceRate.load());
-    }
-    int xruns() const noexcept { return xrunCount.load(); }
 
 private:
     static int processCallback(jack_nframes_t frames, void* self);
@@ -135,15 +129,15 @@ private:
     std::atomic<std::int64_t> longestSilence { 0 };
 
     // The stretch records: half periods (end sample, 1/256 samples), silences of 8 frames or more
-    // (start, frames; the one still going is kept apart), late cycles (start, frames and missed
-    // frames packed, microseconds late with the xrun flag as its sign) and xrun notices.
+    // (start, frames; the one still going is kept apart) and late cycles (start; frames, missed
+    // frames and the xrun flag packed; microseconds late).
     struct StretchLogs
     {
         ProbeEventLog<32768> halfPeriods;
         ProbeEventLog<4096> silences;
         ProbeEventLog<16384> lateCycles;
     };
-    // Two megabytes: on the heap, whatever holds the probe.
+    // About two megabytes: on the heap, whatever holds the probe.
     std::unique_ptr<StretchLogs> logs = std::make_unique<StretchLogs>();
     std::atomic<std::int64_t> openSilenceStart { 0 };
     std::atomic<std::int64_t> openSilenceFrames { 0 };
