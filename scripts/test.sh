@@ -21,6 +21,18 @@ echo "test machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/lo
 # Each ctest run's count of tests, gathered for the end of the output: a run that selected no test
 # is an error, and the last lines say how many tests every tree ran.
 test_counts=()
+# Every test that needed another attempt, in any tree, for the end of the output too.
+retried_tests=()
+
+# The tests of a ctest run's output that started more than once, each with how often: every start
+# after the first is a retry.
+tests_started_again() {
+    sed -nE 's/^ *Start +[0-9]+: ([^ ]+)$/\1/p' "$1" | sort | uniq -c | awk '$1 > 1 { print $2 " (" $1 " attempts)" }'
+}
+# The test cases a ctest run's output says failed, in any attempt, on one line.
+failed_cases() {
+    sed -nE 's/^\[  FAILED  \] ([^ ]+) \([0-9]+ ms\)$/\1/p' "$1" | sort -u | paste -sd ' '
+}
 
 # Runs one build folder's tests: run_tests <build folder> [ctest options...]. The run ends with
 # the failed checks gathered from the log, so they stand at the end of a long output; checks that
@@ -31,15 +43,18 @@ run_tests() {
     local status=0 output
     output="$(mktemp)"
     ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$output" || status=$?
-    # LeakSanitizer's own tracer now and then crashes while it stops the threads of a test process
-    # that has passed, at its exit ("Tracer caught signal 11"): a fault of the checker, not of the
-    # code. Only then the failed tests run once more; a real failure fails again.
-    if [ "$status" -ne 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$output"; then
-        echo "=== the leak checker's tracer crashed in $build_dir; its failed tests run once more ==="
-        status=0
-        ctest --test-dir "$build_dir" --output-on-failure --rerun-failed "$@" 2>&1 | tee "$output" || status=$?
-    fi
     test_counts+=("$build_dir $*: $(grep -E 'tests passed|No tests were found' "$output" | tail -n 1)")
+    local again
+    again="$(tests_started_again "$output")"
+    if [ -n "$again" ]; then
+        local cases
+        cases="$(failed_cases "$output")"
+        echo "=== tests that needed another attempt in $build_dir: $(echo "$again" | paste -sd ' ');" \
+            "the cases that failed: ${cases:-none named} ==="
+        while read -r line; do
+            retried_tests+=("$build_dir $line: ${cases:-no case named}")
+        done <<< "$again"
+    fi
     rm -f "$output"
     # A test process's forked child can be left behind: under the address sanitizer a child that
     # allocates between fork and exec (the framework's theme lookup does) waits forever on a lock
@@ -135,3 +150,9 @@ test_sanitized build-tsan "${tsan_folders[@]}"
 
 echo "=== tests run ==="
 printf '%s\n' "${test_counts[@]}"
+echo "=== tests that needed another attempt ==="
+if [ "${#retried_tests[@]}" -eq 0 ]; then
+    echo "none"
+else
+    printf '%s\n' "${retried_tests[@]}"
+fi

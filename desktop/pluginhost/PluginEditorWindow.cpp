@@ -70,8 +70,9 @@ PluginEditorWindow::PluginEditorWindow(
     std::function<bool(const juce::var&, juce::Component&)> startAudioDrag,
     std::function<void()> onNativeAudioDragStarted, std::function<void(bool)> visibilityChanged,
     std::function<void(const std::string&)> closeRequested)
+    // Off the desktop until the host shows it: see showFromHost.
     : juce::DocumentWindow(safeProcessorName(plugin, "editor-window-title"),
-                           themeSettings.colour(ui::ThemeColourRole::appBackground), 0, true),
+                           themeSettings.colour(ui::ThemeColourRole::appBackground), 0, false),
       theme(themeSettings),
       effectId(pluginEffectId),
       pluginName(safeProcessorName(plugin, "editor-window-plugin-name")),
@@ -143,6 +144,12 @@ void PluginEditorWindow::closeButtonPressed()
 
 void PluginEditorWindow::showFromHost()
 {
+    // A hosted editor attaches its plug-in's view when it first shows and passes its size on
+    // only after that; until then the plug-in's framework may still run the view on a thread of
+    // its own. So the window is sized off the desktop and goes on it here, where showing it
+    // attaches the view first and sizes it next, all on this thread.
+    if (! isOnDesktop())
+        addToDesktop();
     setVisible(true);
     toFront(true);
     if (content != nullptr)

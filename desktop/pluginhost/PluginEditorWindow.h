@@ -19,9 +19,10 @@ namespace nolk::desktop
 // none or building it fails), with the application's chrome instead of a native title bar: a
 // 44-pixel header with close, title, BYPASS and PIN, and a resize grip (see Content).
 //
-// Built on the message thread by the host, which owns it and destroys it later; a window is on
-// the desktop from construction but shows only through showFromHost. It is never on top unless
-// pinned (or held for an audio drag).
+// Built on the message thread by the host, which owns it and destroys it later; a window is
+// sized off the desktop and goes on it only through showFromHost, so that nothing reaches the
+// plug-in's view before showing attaches it. It is never on top unless pinned (or held for an
+// audio drag).
 class PluginEditorWindow final : public juce::DocumentWindow
 {
 public:
@@ -56,7 +57,8 @@ public:
     // and tells the host, which destroys it later.
     void closeButtonPressed() override;
 
-    // Shows the window in front with the keyboard focus and tells the host it is visible.
+    // Puts the window on the desktop (the first time) and shows it in front with the keyboard
+    // focus, and tells the host it is visible.
     void showFromHost();
 
     const std::string& getEffectId() const noexcept { return effectId; }

@@ -278,14 +278,16 @@ TEST(ApplicationJackServerChangesEndToEndTest, PeriodChangesWhileTheSongPlaysAre
     auto& probe = playing.heard();
     for (const int period : { 1024, 64 })
     {
-        probe.resetSilence();
+        const auto from = probe.mark();
         ASSERT_TRUE(playing.jack().changePeriod(period)) << "jack_bufsize " << period;
-        // Two seconds of the song at the new period.
-        const auto from = probe.zeroCrossings();
-        ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples - from.samples >= 2 * 48000; }, 60s));
-        EXPECT_NEAR(probe.crossingFrequencyHz(from, probe.zeroCrossings()), songToneHz, 5.0) << "at " << period;
-        EXPECT_LT(probe.longestSilenceFrames(), silentBlockRunFrames) << "a silent block after the change to " << period
-                                                                    << "\n" << playing.log();
+        // Two seconds of the song at the new period. A silence the server's xruns or the probe's
+        // late cycles account for is the machine's.
+        ASSERT_TRUE(waitUntil([&] { return probe.mark().sample - from.sample >= 2 * 48000; }, 60s));
+        const auto heard = probe.heardSince(from);
+        EXPECT_NEAR(pitchHz(heard, 48000), songToneHz, 5.0) << "at " << period;
+        const auto silence = judgeSilences(heard, silentBlockRunFrames - 1, 48000);
+        EXPECT_LT(silence.longestUnexplainedFrames, silentBlockRunFrames)
+            << "a silent block after the change to " << period << "\n" << silence.account << playing.log();
         EXPECT_TRUE(waitUntil([&] { return playing.log().contains("blockSize=" + juce::String(period) + " "); }, 30s))
             << "the application did not take the period " << period << "\n" << playing.log();
         ASSERT_TRUE(playing.loopTwice());

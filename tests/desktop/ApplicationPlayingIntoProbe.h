@@ -203,13 +203,14 @@ public:
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - serverBack);
     }
 
-    // The pitch over the next half second of sound at the server's `rate`.
+    // The pitch over the next half second of sound at the server's `rate`, read from the tone's
+    // half periods, so a block a late cycle lost or repeated does not move it.
     double pitch(int rate)
     {
         using namespace std::chrono_literals;
-        const auto from = probe->zeroCrossings();
-        waitUntil([&] { return probe->zeroCrossings().samples - from.samples >= rate / 2; }, 60s);
-        return probe->crossingFrequencyHz(from, probe->zeroCrossings());
+        const auto from = probe->mark();
+        waitUntil([&] { return probe->mark().sample - from.sample >= rate / 2; }, 60s);
+        return probe->pitchSinceHz(from);
     }
 
 private:

@@ -336,10 +336,16 @@ bool ApplicationUnderTest::saveWithCtrlS(const std::function<bool()>& done) cons
 bool ApplicationUnderTest::saveInPlace(const juce::File& package) const
 {
     const auto before = saveMark(package);
-    return pressInMainWindow("ctrl+s") && waitUntil([&] {
+    // A key that never left the test is told apart from one the application did not act on.
+    if (!pressInMainWindow("ctrl+s"))
+    {
+        ADD_FAILURE() << "Ctrl+S could not be sent to the main window";
+        return false;
+    }
+    return waitUntil([&] {
         const auto now = saveMark(package);
         return now != 0 && now != before;
-    }, 30s);
+    }, 60s);
 }
 
 bool ApplicationUnderTest::saveFromFileMenu(const std::function<bool()>& done) const

@@ -50,7 +50,7 @@ TEST_F(DesktopSoundOutputTest, APadAuditionedThroughTheRealDeviceReachesTheMaste
         << device->getActiveOutputChannels().countNumberOfSetBits() << " output channels active";
     EXPECT_EQ(device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ(core.audioDeviceCoordinator.status().state, "ACTIVE");
-    EXPECT_TRUE(log.linesStartingWith("Nolk Studio desktop audio: ").empty());
+    EXPECT_EQ(log.linesStartingWith("Nolk Studio desktop audio: "), std::vector<juce::String> {});
 
     // The engine is the device's callback: blocks keep arriving on JACK's thread.
     const auto blocksAtStart = callbackBlocks();

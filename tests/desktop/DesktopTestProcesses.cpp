@@ -22,7 +22,7 @@ juce::String statusAfterName(const juce::String& process)
 std::vector<std::string> applicationEnvironment(const juce::File& home, const std::string& display)
 {
     return { "HOME=" + home.getFullPathName().toStdString(), "XDG_CONFIG_HOME",
-             display.empty() ? std::string("DISPLAY") : "DISPLAY=" + display };
+             "DISPLAY=" + (display.empty() ? std::string(":no-display") : display) };
 }
 
 std::vector<pid_t> childProcessesOf(pid_t parent)

@@ -10,8 +10,9 @@
 namespace nolk::test
 {
 
-// The environment for the application: the given home and display, and no
-// configuration-folder override from the test's own environment.
+// The environment for the application: the given home and display (none: a name no server answers,
+// since the framework would otherwise reach display :0, another test run's on a shared machine),
+// and no configuration-folder override from the test's own environment.
 std::vector<std::string> applicationEnvironment(const juce::File& home, const std::string& display);
 
 // The processes whose parent is the given one, as /proc shows them now.

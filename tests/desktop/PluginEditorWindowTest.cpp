@@ -120,6 +120,21 @@ TEST_F(PluginEditorWindowTest, TheWindowIsTheEditorWithTheHeaderAbove)
     EXPECT_EQ(zeroWindow->getHeight(), 464);
 }
 
+// A plug-in's framework may run its view on a thread of its own until the view is attached, which
+// showing the window does: nothing of a window's placing or sizing reaches the view before that.
+TEST_F(PluginEditorWindowTest, TheViewIsAttachedBeforeAnySizeReachesIt)
+{
+    std::vector<std::string> viewCalls;
+    PluginInstanceDouble plugin({ .viewCalls = &viewCalls });
+    auto window = openWindowOver(plugin, "fx-view", {});
+    window->setBounds(100, 100, 700, 500);
+    EXPECT_EQ(viewCalls, std::vector<std::string> {}) << "the view was called before it was attached";
+
+    window->showFromHost();
+    window->setSize(800, 600);
+    EXPECT_EQ(viewCalls, (std::vector<std::string> { "attach", "size 692x448", "size 792x548" }));
+}
+
 // The probe builds editors in its own process only, so this variant passes it; the second
 // window of this process then gets the generic editor.
 TEST_F(PluginEditorWindowTest, AnEditorThatFailsToBuildFallsBackToTheGenericEditor)

@@ -1,14 +1,17 @@
 #pragma once
 
 // An in-process stand-in for a hosted plug-in, for what no real plug-in does on request: a name
-// that throws, a layout that changes once an editor exists, a preparation that throws, and
-// parameters of any number (added with addHostedParameter) that may refuse a value. Stereo
-// in and out; it accepts any layout until told otherwise, and records its preparations.
+// that throws, a layout that changes once an editor exists, a preparation that throws, an editor
+// that records what would reach a plug-in's view, and parameters of any number (added with
+// addHostedParameter) that may refuse a value. Stereo in and out; it accepts any layout until
+// told otherwise, and records its preparations.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace nolk::test
 {
@@ -22,6 +25,10 @@ struct PluginDoubleBehaviour
     bool throwOnPrepare { false };
     // Its editor reports a size of 0 x 0.
     bool zeroSizeEditor { false };
+    // Its editor stands in for the framework's window over a plug-in's own view: it attaches the
+    // view when it first shows and passes on each size it gets while its window is on the
+    // desktop, as that window does. Each call is added here ("attach", "size <w>x<h>").
+    std::vector<std::string>* viewCalls { nullptr };
 };
 
 class PluginInstanceDouble final : public juce::AudioPluginInstance
@@ -70,6 +77,8 @@ public:
         }
         if (behaviour.zeroSizeEditor)
             return new ZeroSizeEditor(*this);
+        if (behaviour.viewCalls != nullptr)
+            return new ViewEditor(*this, *behaviour.viewCalls);
         return new juce::GenericAudioProcessorEditor(*this);
     }
 
@@ -98,6 +107,37 @@ private:
     struct ZeroSizeEditor final : juce::AudioProcessorEditor
     {
         explicit ZeroSizeEditor(juce::AudioProcessor& processor) : juce::AudioProcessorEditor(processor) {}
+    };
+
+    // Watches itself and its parents as the framework's view window does, with the same tests.
+    struct ViewEditor final : juce::AudioProcessorEditor, private juce::ComponentMovementWatcher
+    {
+        ViewEditor(juce::AudioProcessor& processor, std::vector<std::string>& callsToRecord)
+            : juce::AudioProcessorEditor(processor), juce::ComponentMovementWatcher(this), calls(callsToRecord)
+        {
+            setSize(300, 200);
+        }
+
+        void componentMovedOrResized(bool, bool wasResized) override
+        {
+            if (wasResized && getTopLevelComponent()->getPeer() != nullptr)
+                calls.push_back("size " + std::to_string(getWidth()) + "x" + std::to_string(getHeight()));
+        }
+        void componentPeerChanged() override {}
+        void componentVisibilityChanged() override
+        {
+            if (! attached && isShowing())
+            {
+                attached = true;
+                calls.push_back("attach");
+            }
+            componentMovedOrResized(true, true);
+        }
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+        std::vector<std::string>& calls;
+        bool attached { false };
     };
 
     Behaviour behaviour;

@@ -120,7 +120,8 @@ TEST_F(PluginScanWorkerTest, RealPluginGivesOneDescriptionPerType)
 {
     const juce::File plugin(NOLK_TEST_GAIN_VST3);
     ASSERT_TRUE(plugin.isDirectory()) << plugin.getFullPathName();
-    ASSERT_EQ(runWorker({ "--nolkstudio-scan-plugin", "VST3", plugin.getFullPathName().toStdString(), "gain.xml" }), 0);
+    ASSERT_EQ(runWorker({ "--nolkstudio-scan-plugin", "VST3", plugin.getFullPathName().toStdString(), "gain.xml" }), 0)
+        << "the worker wrote: " << work.getChildFile("gain.xml").loadFileAsString();
 
     const auto result = readScanResult(work.getChildFile("gain.xml"));
     ASSERT_NE(result.element, nullptr);

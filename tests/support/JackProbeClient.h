@@ -5,6 +5,9 @@
 // libjack itself under a name of its own: through the framework it would share the
 // application's client name, and a probe that opened while the application's client was closed
 // would take "Nolk Studio" from it.
+#include "tests/support/HeardStretch.h"
+#include "tests/support/ProbeEventLog.h"
+
 #include <jack/jack.h>
 #include <juce_core/juce_core.h>
 
@@ -12,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace nolk::test
 {
@@ -73,10 +77,26 @@ public:
     // The pitch between two reads in Hz at the device's rate; 0 when nothing crossed.
     double crossingFrequencyHz(const Crossings& from, const Crossings& to) const noexcept;
 
+    // A point in the probe's count of the samples it was given, from which a stretch is read.
+    struct Mark
+    {
+        std::int64_t sample = 0;
+    };
+    Mark mark() const noexcept { return { crossingSamples.load() }; }
+    // What it heard since `from` (its silences of 8 frames or more and the tone's half periods)
+    // and the cycles of it that came late, as the server reported them and as the probe timed
+    // them: whether it ran after the next cycle was due, and the cycles it was skipped for.
+    HeardStretch heardSince(Mark from) const;
+    // The tone's pitch since `from`, read from its half periods (see pitchHz).
+    double pitchSinceHz(Mark from) const { return pitchHz(heardSince(from), deviceRate.load()); }
+
 private:
     static int processCallback(jack_nframes_t frames, void* self);
+    static int xrunCallback(void* self);
     void process(int samples) noexcept;
     void trackSilence(const std::array<const float*, 2>& input, int samples) noexcept;
+    void trackCrossings(const float* input, int samples) noexcept;
+    void timeCycle(int samples) noexcept;
     void prepareHighPass(double rate) noexcept;
 
     jack_client_t* client = nullptr;
@@ -95,6 +115,10 @@ private:
     std::atomic<double> highSum { 0.0 };
     std::atomic<std::int64_t> highSamples { 0 };
     float lastLoudSample = 0.0f;
+    // Where the last loud sample and the last crossing were, in the probe's count (the process
+    // thread's own).
+    std::int64_t lastLoudAt = -1;
+    double lastCrossingAt = -1.0;
     std::atomic<std::int64_t> crossingCount { 0 };
     std::atomic<std::int64_t> crossingSamples { 0 };
     std::atomic<double> deviceRate { 0.0 };
@@ -103,6 +127,26 @@ private:
     bool loudSinceSilenceReset = false;
     std::atomic<std::int64_t> silentRun { 0 };
     std::atomic<std::int64_t> longestSilence { 0 };
+
+    // The stretch records: half periods (end sample, 1/256 samples), silences of 8 frames or more
+    // (start, frames; the one still going is kept apart) and late cycles (start; frames, missed
+    // frames and the xrun flag packed; microseconds late).
+    struct StretchLogs
+    {
+        ProbeEventLog<32768> halfPeriods;
+        ProbeEventLog<4096> silences;
+        ProbeEventLog<16384> lateCycles;
+    };
+    // About two megabytes: on the heap, whatever holds the probe.
+    std::unique_ptr<StretchLogs> logs = std::make_unique<StretchLogs>();
+    std::atomic<std::int64_t> openSilenceStart { 0 };
+    std::atomic<std::int64_t> openSilenceFrames { 0 };
+    std::int64_t loggedRun = 0;
+    bool loudHeard = false;
+    std::atomic<int> xrunCount { 0 };
+    std::atomic<std::int64_t> xrunDelayMicros { 0 };
+    int xrunsSeenByProcess = 0;
+    std::int64_t nextCycleFrame = -1;
 };
 
 } // namespace nolk::test

@@ -73,26 +73,31 @@ TEST_F(ApplicationPipeWireJackEndToEndTest, QuantumChangesWhileTheSongPlaysAreFo
     ApplicationPlayingIntoProbe playing(throughPipeWire(server), songToneHz, server.environment());
     ASSERT_TRUE(playing.startPlaying());
     auto& probe = playing.heard();
-    // PipeWire (0.3.65) itself hands the probe one silent period around a forced change in about
-    // half the runs here, while the application's own output (looked at in its process callback)
-    // has no silent frame: the bound is one period of the smaller of the two, which a device that
-    // stopped or fell behind still exceeds. The frame-exact check is the JACK dummy server's test.
-    int previousPeriod = 256;
+    // PipeWire's JACK library (0.3.65) skips a client's cycles at a new quantum until its own
+    // thread has run the client's buffer-size callback, and reports none of it (no xrun, no late
+    // cycle): the probe then hears up to one period of the new quantum silent while the
+    // application's own output has no silent frame. So one such period is allowed, and the test
+    // runs alone (RUN_SERIAL), where that thread is not kept waiting for longer. A silence the
+    // server's late cycles account for is the machine's; a device that stopped or fell behind
+    // still exceeds the bound by far. The frame-exact check is the JACK dummy server's test.
     // To a longer period, to a shorter one, and back to the graph's own (256).
     for (const auto& [forced, expected] : { std::pair { 1024, 1024 }, std::pair { 64, 64 }, std::pair { 0, 256 } })
     {
         const int period = expected;
         SCOPED_TRACE("forced quantum " + std::to_string(forced));
-        probe.resetSilence();
+        const auto from = probe.mark();
         ASSERT_TRUE(server.forceQuantum(forced));
         // Two seconds of the song at the new period.
-        const auto from = probe.zeroCrossings();
-        ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples - from.samples >= 2 * PipeWireTestServer::sampleRate; }, 60s));
-        EXPECT_NEAR(probe.crossingFrequencyHz(from, probe.zeroCrossings()), songToneHz, 5.0);
-        EXPECT_LE(probe.longestSilenceFrames(), std::min(previousPeriod, period)) << "silent at the change\n" << playing.log();
+        ASSERT_TRUE(waitUntil([&] { return probe.mark().sample - from.sample >= 2 * PipeWireTestServer::sampleRate; }, 60s));
+        const auto heard = probe.heardSince(from);
+        const auto silence = judgeSilences(heard, period, PipeWireTestServer::sampleRate);
+        std::cout << "[ pipewire ] quantum " << forced << ": " << silence.lateCycles << " late cycles, longest silence "
+                  << silence.longestFrames << " frames\n";
+        EXPECT_NEAR(pitchHz(heard, PipeWireTestServer::sampleRate), songToneHz, 5.0)
+            << heard.halfPeriods.size() << " half periods heard";
+        EXPECT_LE(silence.longestUnexplainedFrames, period) << "silent at the change\n" << silence.account << playing.log();
         EXPECT_TRUE(waitUntil([&] { return playing.log().contains("blockSize=" + juce::String(period) + " "); }, 30s))
             << "the application did not take the period " << period << "\n" << playing.log();
-        previousPeriod = period;
     }
     EXPECT_EQ(playing.application().stop(), std::optional<int> { 0 });
 }

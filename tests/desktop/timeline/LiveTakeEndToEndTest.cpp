@@ -162,9 +162,15 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     EXPECT_EQ(card.shownTitle(), "Recording failed");
     EXPECT_TRUE(card.message.contains("sound server")) << card.message;
 
-    const auto shot = screenshot("system-audio-recording-failed.png");
+    // The card paints when the message loop gets to it, which a loaded machine may do late.
     const auto cardInWindow = window.getLocalArea(&card, DesktopExternalPluginProblemOverlay::cardBounds(card.getLocalBounds()));
-    EXPECT_GT(countNear(shot, cardInWindow, role(Role::primaryText), 40), 60) << "the card's texts";
+    int textPixels = 0;
+    XConnection x(displayName());
+    EXPECT_TRUE(pumpUntil([&] {
+        textPixels = countNear(x.captureScreen(window.getScreenBounds()), cardInWindow, role(Role::primaryText), 40);
+        return textPixels > 60;
+    })) << "the card's texts: " << textPixels << " pixels of their colour";
+    screenshot("system-audio-recording-failed.png");
 
     ASSERT_TRUE(clickOn(card, DesktopExternalPluginProblemOverlay::okBounds(card.getLocalBounds())));
     ASSERT_TRUE(pumpUntil([&] { return !card.isShowing(); })) << "OK left the card";

@@ -253,18 +253,22 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         ASSERT_TRUE(key("ctrl+z"));
         waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), before); }, 10s);
     }
-    ASSERT_TRUE(app.saveWithCtrlS([&] { return savedClips(package) == original; }))
-        << "undone and saved: " << describeClips(savedClips(package));
+    // The package holds the original clips from the start, so only its save mark tells that this
+    // save came; then it must hold them still.
+    ASSERT_TRUE(app.saveInPlace(package)) << "Ctrl+S saved nothing; the package holds " << describeClips(savedClips(package));
+    ASSERT_TRUE(savedClips(package) == original) << "undone and saved: " << describeClips(savedClips(package));
 
     // Done again and saved: the moved clip split at 576, its left part pasted at bar 9, no pad clips.
     edit(false);
     if (HasFatalFailure())
         return;
     const SavedClips expected { { { 384, 192 }, { 576, 576 }, { 3072, 192 } }, 0 };
-    const bool savedEdits = app.saveWithCtrlS([&] { return savedClips(package) == expected; });
-    if (!savedEdits)
+    const bool saved = app.saveInPlace(package);
+    const auto edits = savedClips(package);
+    if (!saved || edits != expected)
         app.screenshot("song-editing-not-saved.png");
-    ASSERT_TRUE(savedEdits) << "edited and saved: " << describeClips(savedClips(package));
+    ASSERT_TRUE(saved) << "Ctrl+S saved nothing; the package holds " << describeClips(edits);
+    ASSERT_TRUE(edits == expected) << "edited and saved: " << describeClips(edits);
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 

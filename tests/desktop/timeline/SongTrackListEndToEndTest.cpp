@@ -73,6 +73,18 @@ std::optional<SavedTrack> savedTrack(const juce::File& package)
     return saved;
 }
 
+std::string describe(const std::optional<SavedTrack>& saved)
+{
+    if (!saved)
+        return "no package";
+    std::string text = "\"" + saved->name + "\" colour " + (saved->custom ? "custom " : "automatic ")
+                       + std::to_string(saved->red) + "," + std::to_string(saved->green) + "," + std::to_string(saved->blue)
+                       + (saved->muted ? ", muted" : ", not muted") + (saved->song ? ", SONG" : ", PATTERN") + ", points";
+    for (const auto& [beat, value] : saved->points)
+        text += " " + std::to_string(beat) + ":" + std::to_string(value);
+    return text;
+}
+
 // Where each palette colour shows as a swatch in the shot (the first pixel found in the area).
 std::vector<std::optional<juce::Point<int>>> findSwatches(const juce::Image& shot, juce::Rectangle<int> area,
                                                           const std::vector<juce::Colour>& palette)
@@ -255,7 +267,10 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
         return saved && saved->name == "BASS" && !saved->custom && !saved->muted && !saved->song
                && saved->points == std::vector<std::pair<double, double>> { { 0.0, 0.0 } };
     };
-    ASSERT_TRUE(app.saveWithCtrlS(original)) << "the undone edits were not saved as loaded";
+    // The package holds the loaded values from the start, so only its save mark tells that this
+    // save came; then it must hold them still.
+    ASSERT_TRUE(app.saveInPlace(package)) << "Ctrl+S saved nothing; the package holds " << describe(savedTrack(package));
+    ASSERT_TRUE(original()) << "the undone edits were saved as " << describe(savedTrack(package));
 
     // Done again and saved: every edit in the package.
     ASSERT_NO_FATAL_FAILURE(edit(false));
@@ -265,7 +280,8 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
         return last && last->name == "Lead" && last->custom && last->red == 78 && last->green == 196
                && last->blue == 123 && last->muted && last->song && last->points.size() == 2;
     };
-    ASSERT_TRUE(app.saveWithCtrlS(edited)) << (last ? last->name : std::string("no package"));
+    ASSERT_TRUE(app.saveInPlace(package)) << "Ctrl+S saved nothing; the package holds " << describe(savedTrack(package));
+    ASSERT_TRUE(edited()) << "the edits were saved as " << describe(last);
     EXPECT_DOUBLE_EQ(last->points[1].first, 8.0) << "bar 3 on the 1/16 grid";
     EXPECT_LT(last->points[1].second, 0.0);
     EXPECT_GT(last->points[1].second, -96.0);

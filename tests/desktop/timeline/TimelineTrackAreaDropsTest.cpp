@@ -428,6 +428,8 @@ TEST_F(TimelineTrackAreaDropsTest, AudioDropsThatCannotStartLeaveNoTraceAndSayWh
     const auto audioRow = rowRect(audioRowIndex);
     const auto below = inClipArea(100, audioRow.getBottom() + 60);
     const auto tone = writeTone("a.wav");
+    // Test processes beside this one make temporary files too.
+    const nolk::test::ScopedTemporaryDirectory temporaryOfThisProcess;
     const auto temporary = audio::PrivateTemporaryFolder::forCurrentUser().folder();
     const auto temporaryBefore = filesBelow(temporary);
 
