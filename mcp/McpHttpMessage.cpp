@@ -143,6 +143,7 @@ const char* httpReasonPhrase(int status) noexcept
         case 408: return "Request Timeout";
         case 411: return "Length Required";
         case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
         case 415: return "Unsupported Media Type";
         case 431: return "Request Header Fields Too Large";
         case 501: return "Not Implemented";

@@ -154,6 +154,16 @@ bool McpHttpRequestReader::takeLine(std::string& line, std::size_t maximumLength
     return true;
 }
 
+// A head past the cap whose request line alone fills it has a target too long to read (414);
+// otherwise its header fields are too large (431).
+int McpHttpRequestReader::oversizedHeadStatus() const
+{
+    const auto lineEnd = buffer.find('\n', consumed);
+    const bool lineTooLong = lineEnd == std::string::npos ? buffer.size() - consumed > limits.maximumHeadBytes
+                                                          : lineEnd - consumed > limits.maximumHeadBytes;
+    return lineTooLong ? 414 : 431;
+}
+
 McpHttpRequestReader::Progress McpHttpRequestReader::readHead()
 {
     // Blank lines before a request are skipped, as HTTP/1.1 allows.
@@ -179,11 +189,11 @@ McpHttpRequestReader::Progress McpHttpRequestReader::readHead()
     {
         // The last two bytes may begin the empty line; the scan goes on from there.
         scannedForHeadEnd = std::max(consumed, buffer.size() >= 2 ? buffer.size() - 2 : std::size_t { 0 });
-        return buffer.size() - consumed > limits.maximumHeadBytes ? fail(431) : Progress::needMore;
+        return buffer.size() - consumed > limits.maximumHeadBytes ? fail(oversizedHeadStatus()) : Progress::needMore;
     }
 
     if (headEnd - consumed > limits.maximumHeadBytes)
-        return fail(431);
+        return fail(oversizedHeadStatus());
 
     std::string line;
     bool tooLong = false;

@@ -42,7 +42,7 @@ public:
     // The request, moved out; the reader then starts on the next one with the bytes it holds.
     McpHttpRequest takeRequest();
 
-    // The status to answer a failed request with (400, 413, 431 or 501).
+    // The status to answer a failed request with (400, 413, 414, 431 or 501).
     int failureStatus() const noexcept { return failure; }
     // Whether bytes of a request that is not complete yet are held (of a next request, after
     // `takeRequest`).
@@ -68,6 +68,7 @@ private:
     };
 
     Progress fail(int status);
+    int oversizedHeadStatus() const;
     Progress readHead();
     Progress chooseBodyFraming();
     Progress readBody();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace nolk::mcp
 {
@@ -51,6 +52,26 @@ void MessageThreadCaller::shutDown()
 {
     alive->exchange(false);
     stopping.exchange(true);
+
+    std::vector<std::weak_ptr<PendingCall>> calls;
+    {
+        const std::lock_guard lock(waitingCallsMutex);
+        calls.swap(waitingCallsToWake);
+    }
+    for (const auto& weak : calls)
+        if (const auto call = weak.lock())
+        {
+            // Under its lock, so that a worker about to wait sees the stop or hears this.
+            { const std::lock_guard lock(call->mutex); }
+            call->condition.notify_all();
+        }
+}
+
+void MessageThreadCaller::rememberWaitingCall(const std::shared_ptr<PendingCall>& call)
+{
+    const std::lock_guard lock(waitingCallsMutex);
+    std::erase_if(waitingCallsToWake, [](const auto& weak) { return weak.expired(); });
+    waitingCallsToWake.push_back(call);
 }
 
 juce::var MessageThreadCaller::invoke(const ToolHandler& handler, const juce::var& arguments)
@@ -106,7 +127,7 @@ juce::var MessageThreadCaller::invokeOnMessageThread(const ToolHandler& handler,
 {
     auto call = std::make_shared<PendingCall>();
 
-    const bool posted = juce::MessageManager::callAsync([call, liveness = alive, handler, arguments] {
+    const bool posted = turns.post([call, liveness = alive, handler, arguments] {
         bool run = false;
         {
             const std::lock_guard lock(call->mutex);
@@ -161,6 +182,7 @@ juce::var MessageThreadCaller::invokeOnMessageThread(const ToolHandler& handler,
     if (! posted)
         throw TransportAbort { "Could not reach the Nolk Studio message thread" };
 
+    rememberWaitingCall(call);
     const WaitingCount count(waiting);
     const auto began = std::chrono::steady_clock::now();
     const auto limit = std::chrono::milliseconds(waitLimitMilliseconds);

@@ -202,7 +202,7 @@ void SequencerPlayback::stopLoopSource(SequencerPlaybackSourceKind kind)
 
 bool SequencerPlayback::setSong()
 {
-    const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
+    const auto layout = songLayout.analysis(songEngine, patternEngine, arrangementEngine);
     playSong(false);
     return ! hasBrokenReference(layout);
 }
@@ -233,7 +233,8 @@ void SequencerPlayback::playSong(bool usesArrangement)
 bool SequencerPlayback::refreshSongSnapshot()
 {
     const bool result =
-        songPlaybackUsesArrangement || ! hasBrokenReference(songEngine.analyse(patternEngine, arrangementEngine));
+        songPlaybackUsesArrangement
+        || ! hasBrokenReference(songLayout.analysis(songEngine, patternEngine, arrangementEngine));
     playbackSourceKind = SequencerPlaybackSourceKind::song;
     timelineAudioPlaybackEnabled.store(true, std::memory_order_relaxed);
     publishActiveSnapshot();
@@ -399,7 +400,7 @@ bool SequencerPlayback::deletePattern(std::uint64_t patternId)
 
 sequencer::SongLayoutAnalysis SequencerPlayback::analyseSongLayout() const
 {
-    return songEngine.analyse(patternEngine, arrangementEngine);
+    return songLayout.analysis(songEngine, patternEngine, arrangementEngine);
 }
 
 int SequencerPlayback::songEntryCount() const
@@ -457,7 +458,7 @@ SequencerPlayback::SongLoopRange SequencerPlayback::effectiveLoopRange() const
     if (songLoopRangeCustom)
         return { songLoopStartTick, std::max(songLoopLengthTicks, minimumSongLoopLengthTicks) };
 
-    const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
+    const auto& layout = songLayout.analysis(songEngine, patternEngine, arrangementEngine);
     const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
     // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
     return { 0, end > 0
@@ -518,7 +519,7 @@ TimelineAudioLoopRange SequencerPlayback::clipLoopRange() const
     }
     else
     {
-        loop.loopLengthTicks = songEngine.analyse(patternEngine, arrangementEngine).songEndTickExclusive;
+        loop.loopLengthTicks = songLayout.analysis(songEngine, patternEngine, arrangementEngine).songEndTickExclusive;
         loop.loopEnabled = false;
     }
     return loop;

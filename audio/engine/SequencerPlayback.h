@@ -10,6 +10,7 @@
 #include "sequencer/SequencerSequenceEngine.h"
 #include "sequencer/SequencerSongEngine.h"
 #include "sequencer/SequencerValidation.h"
+#include "sequencer/SongLayoutAnalysisCache.h"
 #include "sequencer/realtime/PadAddress.h"
 #include "sequencer/realtime/ScheduledPadEvent.h"
 #include "sequencer/realtime/SchedulerBlockResult.h"
@@ -272,6 +273,9 @@ private:
     sequencer::SequencerSequenceEngine sequenceEngine;
     sequencer::SequencerArrangementEngine arrangementEngine;
     sequencer::SequencerSongEngine songEngine;
+    // The views read the song's loop at every frame: the analysis behind it is made once per
+    // change of the song's content.
+    mutable sequencer::SongLayoutAnalysisCache songLayout;
     sequencer::SequencerPlaybackScheduler playbackScheduler;
     std::unique_ptr<sequencer::PatternPlaybackSnapshot> snapshotScratch;
     // By id, null for a pattern the source names that does not exist; empty with

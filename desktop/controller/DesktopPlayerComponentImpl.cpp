@@ -1120,9 +1120,9 @@ void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSessio
 
 void DesktopPlayerComponent::Impl::projectSequencerChanged(runtime::ProjectSession&)
 {
+    // The song timeline's parts each repaint what the change altered of their drawing.
     captureSequencerUndoSnapshotChange();
     publishTimelineAudioClipsToAuditionEngine();
-    view().repaintTimeline();
 }
 
 void DesktopPlayerComponent::Impl::projectTransportChanged(runtime::ProjectSession&)

@@ -273,6 +273,25 @@ bool DesktopPatternDetailsColumn::patternHasEvents() const
                        [](const sequencer::PadPhrase& phrase) { return !phrase.events.empty(); });
 }
 
+void DesktopPatternDetailsColumn::repaintWhatShowsDifferently()
+{
+    const auto title = patternTitleText();
+    std::optional<ShownCard> card;
+    const auto* pattern = editedPattern();
+    if (patternPreviewCardFits(previewArea) && pattern != nullptr && patternHasEvents())
+        card = ShownCard { pattern->bars, pattern->signatureNumerator, pattern->signatureDenominator,
+                           pattern->groupIndex, patternPreviewNotesForPattern(*pattern), title };
+    if (shownTitle.differs(title))
+        page.repaint(titleArea);
+    if (shownCard.differs(std::move(card)))
+        page.repaint(previewArea);
+}
+
+bool DesktopPatternDetailsColumn::paintsWithin(juce::Rectangle<int> area) const
+{
+    return area.intersects(titleArea) || area.intersects(previewArea);
+}
+
 void DesktopPatternDetailsColumn::paint(juce::Graphics& g) const
 {
     const auto* pattern = editedPattern();

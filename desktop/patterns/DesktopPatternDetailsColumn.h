@@ -6,13 +6,17 @@
 // It places its controls on the page and lets the page decide the rest through its host.
 #include "desktop/patterns/DesktopPatternRenameOverlay.h"
 #include "desktop/patterns/PatternDetailsHost.h"
+#include "desktop/patterns/PatternDragFormat.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "ui/controls/ValueStepperComponent.h"
+
+#include "ui/drawing/DrawnInputs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nolk::runtime
@@ -69,6 +73,11 @@ public:
     void layout(juce::Rectangle<int> column);
     // The preview card, then the title.
     void paint(juce::Graphics& g) const;
+    // After a change of the pattern: repaints the title and the card where they would show
+    // differently than when last asked.
+    void repaintWhatShowsDifferently();
+    // Whether painting `area` of the page draws any of it.
+    bool paintsWithin(juce::Rectangle<int> area) const;
     void mouseDown(const juce::MouseEvent& event);
     void mouseDrag(const juce::MouseEvent& event);
     void mouseUp(const juce::MouseEvent& event);
@@ -98,6 +107,20 @@ private:
     DesktopPatternRenameOverlay rename;
     juce::Rectangle<int> titleArea;
     juce::Rectangle<int> previewArea;
+    // What `paint` draws besides the theme: the title and, when it shows, the card with it.
+    struct ShownCard
+    {
+        std::int32_t bars = 0;
+        std::int32_t signatureNumerator = 0;
+        std::int32_t signatureDenominator = 0;
+        std::int32_t groupIndex = 0;
+        std::vector<PatternPreviewNote> notes;
+        juce::String title;
+
+        bool operator==(const ShownCard&) const = default;
+    };
+    ui::DrawnInputs<juce::String> shownTitle;
+    ui::DrawnInputs<std::optional<ShownCard>> shownCard;
     bool dragArmed = false;
     bool dragStarted = false;
 

@@ -185,6 +185,18 @@ int DesktopPianoWorkspace::selectedGlobalPadIndex() const
 
 void DesktopPianoWorkspace::refreshFromModel()
 {
+    refreshChildren();
+    repaint();
+}
+
+void DesktopPianoWorkspace::projectSequencerChanged(runtime::ProjectSession&)
+{
+    refreshChildren();
+    patternDetails.repaintWhatShowsDifferently();
+}
+
+void DesktopPianoWorkspace::refreshChildren()
+{
     if (engine != nullptr)
     {
         const auto playing = playingPatternForPage(session, *engine);
@@ -201,7 +213,6 @@ void DesktopPianoWorkspace::refreshFromModel()
     refreshDetails();
     refreshFunctionButtons();
     refreshPianoRoll();
-    repaint();
 }
 
 bool DesktopPianoWorkspace::selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing)

@@ -136,7 +136,10 @@ private:
     void projectSelectionChanged(runtime::ProjectSession&) override;
     void projectPlaybackTargetChanged(runtime::ProjectSession&) override { refreshFromModel(); }
     void projectModelChanged(runtime::ProjectSession&) override { refreshFromModel(); }
-    void projectSequencerChanged(runtime::ProjectSession&) override { refreshFromModel(); }
+    // An edit repaints what it changed: the roll and the lane themselves, the page the details
+    // column where it shows differently.
+    void projectSequencerChanged(runtime::ProjectSession&) override;
+    void refreshChildren();
     void themeChanged() override { repaint(); }
     void timerCallback() override {}
 

@@ -156,7 +156,7 @@ void DesktopSequenceWorkspace::projectSequencerChanged(runtime::ProjectSession&)
     refreshSequenceControls();
     rebuildPoolItems();
     syncPlayheadOverlay(nowSeconds());
-    repaint();
+    repaintWhatShowsDifferently();
 }
 
 void DesktopSequenceWorkspace::projectPlaybackTargetChanged(runtime::ProjectSession&)

@@ -22,8 +22,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace nolk::audio
@@ -175,6 +177,9 @@ public:
 
 private:
     void projectSequencerChanged(runtime::ProjectSession&) override;
+    // After a sequencer change: the cards whose patterns show differently repaint, or the page
+    // when anything else it shows changed (DesktopSequenceWorkspaceShown.cpp).
+    void repaintWhatShowsDifferently();
     void projectModelChanged(runtime::ProjectSession&) override;
     void projectPlaybackTargetChanged(runtime::ProjectSession&) override;
     void themeChanged() override { repaint(); }
@@ -241,6 +246,36 @@ private:
     bool controlsPopupOpen = false;
     juce::Rectangle<int> controlsPopupBounds;
     std::array<int, 8> poolColumnScroll {};
+    // What the page shows of the sequencer: the layout of its cards and the rest, and the
+    // patterns the cards show.
+    struct ShownLayout
+    {
+        juce::String label;
+        int bars = 0;
+        std::int64_t ticksPerBar = 0;
+        // Where each card is, the pattern and the group: the timeline's slots, then the pools'.
+        std::vector<std::tuple<juce::Rectangle<int>, std::uint64_t, int>> cards;
+        std::array<int, 8> poolCounts {};
+        std::array<int, 8> poolScroll {};
+        int poolsScrollX = 0;
+
+        bool operator==(const ShownLayout&) const = default;
+    };
+    struct ShownPattern
+    {
+        juce::String label;
+        int bars = 0;
+        std::vector<std::tuple<int, std::int64_t, std::int64_t>> events;
+
+        bool operator==(const ShownPattern&) const = default;
+    };
+    struct ShownPage
+    {
+        ShownLayout layout;
+        std::map<std::uint64_t, ShownPattern> patterns;
+    };
+    ShownPage shownNow() const;
+    std::optional<ShownPage> shown;
 
     JUCE_DECLARE_NON_COPYABLE(DesktopSequenceWorkspace)
 };

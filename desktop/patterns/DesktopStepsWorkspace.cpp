@@ -244,6 +244,24 @@ sequencer::TimingDivision DesktopStepsWorkspace::timing() const
 
 void DesktopStepsWorkspace::refreshFromModel()
 {
+    refreshChildren();
+    repaint();
+}
+
+void DesktopStepsWorkspace::projectSequencerChanged(runtime::ProjectSession&)
+{
+    refreshChildren();
+    ShownStepNumbers numbers { stepPageIndex, {} };
+    for (int column = 0; column < columnCount; ++column)
+        numbers.inRange[static_cast<std::size_t>(column)] = columnInRange(column);
+    if (shownStepNumbers.differs(numbers))
+        for (const auto& area : stepHeaderAreas)
+            repaint(area);
+    patternDetails.repaintWhatShowsDifferently();
+}
+
+void DesktopStepsWorkspace::refreshChildren()
+{
     if (engine != nullptr)
     {
         const auto playing = playingPatternForPage(session, *engine);
@@ -262,7 +280,6 @@ void DesktopStepsWorkspace::refreshFromModel()
     refreshDetails();
     refreshStepGrid();
     refreshStepValueEditor();
-    repaint();
 }
 
 bool DesktopStepsWorkspace::selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing)
@@ -431,7 +448,10 @@ void DesktopStepsWorkspace::layoutStepGrid(juce::Rectangle<int> area)
 void DesktopStepsWorkspace::paint(juce::Graphics& g)
 {
     g.fillAll(theme.colour(ui::ThemeColourRole::desktopLowerWorkspaceBackground));
-    patternDetails.paint(g);
+    // A cell's repaint paints its bit of the page: what lies elsewhere is not drawn at all.
+    const auto clip = g.getClipBounds();
+    if (patternDetails.paintsWithin(clip))
+        patternDetails.paint(g);
 
     g.setColour(theme.colour(ui::ThemeColourRole::padBorder).withAlpha(0.55f));
     for (const auto& separator : groupSeparatorAreas)
@@ -442,6 +462,8 @@ void DesktopStepsWorkspace::paint(juce::Graphics& g)
     const auto secondary = theme.colour(ui::ThemeColourRole::desktopWorkspaceSecondaryText);
     for (int column = 0; column < columnCount; ++column)
     {
+        if (!clip.intersects(stepHeaderAreas[static_cast<std::size_t>(column)]))
+            continue;
         g.setColour(secondary.withAlpha(columnInRange(column) ? 1.0f : 0.34f));
         drawCentredSpacedText(g, juce::String(column + 16 * stepPageIndex + 1),
                               stepHeaderAreas[static_cast<std::size_t>(column)], stepFont, 1.0f);

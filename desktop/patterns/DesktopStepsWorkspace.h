@@ -12,6 +12,7 @@
 #include "desktop/patterns/StepsPageRules.h"
 #include "domain/PadTrackId.h"
 #include "runtime/ProjectSession.h"
+#include "ui/drawing/DrawnInputs.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 #include "ui/theme/ThemeListener.h"
 
@@ -205,9 +206,12 @@ private:
     void projectSelectionChanged(runtime::ProjectSession&) override;
     void projectPlaybackTargetChanged(runtime::ProjectSession&) override { refreshFromModel(); }
     void projectModelChanged(runtime::ProjectSession&) override { refreshFromModel(); }
-    void projectSequencerChanged(runtime::ProjectSession&) override { refreshFromModel(); }
+    // An edit repaints what it changed: the cells repaint themselves, the page its step
+    // numbers and the details column where they show differently.
+    void projectSequencerChanged(runtime::ProjectSession&) override;
     void themeChanged() override { repaint(); }
 
+    void refreshChildren();
     void applyTimerRule();
     void layoutFunctionSection(juce::Rectangle<int> middleColumn, juce::Rectangle<int> selectorRow);
     void layoutStepGrid(juce::Rectangle<int> area);
@@ -236,6 +240,15 @@ private:
     std::vector<std::unique_ptr<DesktopStepsFunctionButton>> functionButtons;
     std::vector<std::unique_ptr<DesktopStepCellButton>> stepCells;
     std::array<juce::Rectangle<int>, 16> stepHeaderAreas {};
+    // What the step numbers over the grid show: the page and which columns are in the pattern.
+    struct ShownStepNumbers
+    {
+        int page = 0;
+        std::array<bool, 16> inRange {};
+
+        bool operator==(const ShownStepNumbers&) const = default;
+    };
+    ui::DrawnInputs<ShownStepNumbers> shownStepNumbers;
     std::array<juce::Rectangle<int>, 3> groupSeparatorAreas {};
     bool uiActive = false;
     DesktopPatternDetailsColumn patternDetails;

@@ -292,7 +292,9 @@ void DesktopPoolWorkspace::projectModelChanged(runtime::ProjectSession&)
 
 void DesktopPoolWorkspace::projectSequencerChanged(runtime::ProjectSession&)
 {
-    rebuildAndRepaint();
+    rebuildPatternItems();
+    rebuildSequenceItems();
+    repaintWhatShowsDifferently();
 }
 
 void DesktopPoolWorkspace::visibilityChanged()

@@ -10,6 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace nolk::audio
@@ -111,6 +114,9 @@ private:
     void rebuildPatternItems();
     void rebuildSequenceItems();
     void rebuildAndRepaint();
+    // After a sequencer change: the cards that show differently repaint, or the page when its
+    // columns' content or scroll ranges changed (DesktopPoolWorkspaceShown.cpp).
+    void repaintWhatShowsDifferently();
     void clearPressState();
     void startCardDrag(const juce::MouseEvent& event);
 
@@ -141,6 +147,29 @@ private:
     bool dragStarted = false;
     std::vector<PatternItem> patternCards;
     std::vector<SequenceItem> sequenceCards;
+
+    // What a card shows: where, its name and length, and its notes.
+    struct ShownCard
+    {
+        juce::Rectangle<int> bounds;
+        juce::String label;
+        int bars = 0;
+        std::vector<juce::Rectangle<int>> notes;
+        std::vector<int> noteGroups;
+
+        bool operator==(const ShownCard&) const = default;
+    };
+    struct ShownPage
+    {
+        std::array<int, 8> groupContentHeights {};
+        std::array<int, 8> groupScrollOffsets {};
+        int sequenceContentHeight = 0;
+        int sequenceScroll = 0;
+        // Pattern cards by (0, id), sequence cards by (1, number).
+        std::map<std::pair<int, std::uint64_t>, ShownCard> cards;
+    };
+    ShownPage shownNow() const;
+    std::optional<ShownPage> shown;
 };
 
 } // namespace nolk::desktop

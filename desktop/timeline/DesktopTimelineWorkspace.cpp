@@ -80,7 +80,10 @@ void DesktopTimelineWorkspace::wireTrackArea()
         timeRuler.repaint();
         toolbar.repaint();
     };
-    area.onTimelineStateChanged = [this] { timeRuler.repaint(); };
+    area.onTimelineStateChanged = [this] {
+        timeRuler.repaintIfShownStateChanged();
+        toolbar.repaintIfShownStateChanged();
+    };
     area.onShowMessage = [this](const juce::String& message) {
         if (onImportFailed)
             onImportFailed(message);

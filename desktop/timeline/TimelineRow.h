@@ -49,6 +49,8 @@ struct TimelineRow
     std::uint64_t audioTrackId = 0;
     // Audio rows: the arrangement lane playing through the track, 0 when none.
     std::uint64_t audioLaneId = 0;
+
+    bool operator==(const TimelineRow&) const = default;
 };
 
 struct TimelineGroupIdLess

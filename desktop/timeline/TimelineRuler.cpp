@@ -373,6 +373,13 @@ void TimelineRuler::themeChanged()
 
 // ---- painting ------------------------------------------------------------------------------
 
+void TimelineRuler::repaintIfShownStateChanged()
+{
+    if (shown.differs({ shownLoopRange(), ticksPerBar(), gridStepTicks(), viewState, headerWidth,
+                        isAnyTrackMuted && isAnyTrackMuted(), isAnyTrackSoloed && isAnyTrackSoloed() }))
+        repaint();
+}
+
 void TimelineRuler::paint(juce::Graphics& g)
 {
     g.fillAll(theme.colour(ui::ThemeColourRole::timelineRulerBackground));

@@ -11,6 +11,7 @@
 #include "domain/AudioTrackModel.h"
 #include "ui/menu/DropdownMenuItem.h"
 #include "ui/menu/DropdownPlacementOptions.h"
+#include "ui/drawing/DrawnInputs.h"
 #include "ui/theme/ThemeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -103,8 +104,24 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     void themeChanged() override;
+    // After a change of the song or its tracks: repaints when the loop, the bar, the grid, the
+    // view or the mute and solo states it shows differ from those it last showed.
+    void repaintIfShownStateChanged();
 
 private:
+    // What the painting reads besides the theme and the size.
+    struct ShownState
+    {
+        std::optional<std::pair<std::int64_t, std::int64_t>> loop;
+        std::int64_t ticksPerBar = 0;
+        std::int64_t gridStep = 0;
+        TimelineViewState view;
+        int headerWidth = 0;
+        bool anyMuted = false;
+        bool anySoloed = false;
+
+        bool operator==(const ShownState&) const = default;
+    };
     struct HeaderButtonSpan
     {
         int x = 0;
@@ -128,6 +145,7 @@ private:
     bool loopPreviewActive = false;
     juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
     juce::Component addMenuAnchor;
+    ui::DrawnInputs<ShownState> shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimelineRuler)
 };

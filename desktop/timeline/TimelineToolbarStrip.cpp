@@ -168,6 +168,12 @@ void TimelineToolbarStrip::paintUnderlineControl(juce::Graphics& g, juce::Rectan
     drawCentredSpacedText(g, text, textArea, monoFont(15.0f, 1), 1.0f);
 }
 
+void TimelineToolbarStrip::repaintIfShownStateChanged()
+{
+    if (shown.differs({ gridLabelText(), gridStepEnabled(-1), gridStepEnabled(+1), viewState.pixelsPerBar }))
+        repaint();
+}
+
 void TimelineToolbarStrip::paint(juce::Graphics& g)
 {
     g.fillAll(theme.colour(ui::ThemeColourRole::timelineToolbarBackground));

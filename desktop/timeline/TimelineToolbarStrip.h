@@ -6,6 +6,7 @@
 // the workspace wires to the track area, the grid functions come from the controller.
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "desktop/timeline/TimelineViewState.h"
+#include "ui/drawing/DrawnInputs.h"
 #include "ui/theme/ThemeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,8 +57,21 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void themeChanged() override;
+    // After a change of the song: repaints when the grid or zoom it shows differs from what it
+    // last showed.
+    void repaintIfShownStateChanged();
 
 private:
+    struct ShownState
+    {
+        juce::String grid;
+        bool gridDownEnabled = false;
+        bool gridUpEnabled = false;
+        int pixelsPerBar = 0;
+
+        bool operator==(const ShownState&) const = default;
+    };
+
     void chooseTool(TimelineEditTool tool);
     void clickGridStep(int delta);
     void paintUnderlineControl(juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
@@ -72,6 +86,7 @@ private:
     juce::Rectangle<int> gridDownArea;
     juce::Rectangle<int> gridUpArea;
     juce::Rectangle<int> gridLabelArea;
+    ui::DrawnInputs<ShownState> shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimelineToolbarStrip)
 };

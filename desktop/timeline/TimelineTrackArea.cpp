@@ -128,6 +128,7 @@ TimelineTrackArea::~TimelineTrackArea()
 void TimelineTrackArea::setAuditionEngine(audio::PadAuditionEngine* engine)
 {
     auditionEngine = engine;
+    drawnAfterSequencerChange.reset();
     meterLevels.clear();
     waveformModels.clearPendingRequests();
     invalidateViewCache();
@@ -362,10 +363,10 @@ void TimelineTrackArea::projectSequencerChanged(runtime::ProjectSession&)
 {
     arrangementViewCache = {};
     waveformTiles.forgetResolvedAssets();
-    rebuildRows();
+    rebuildRowsWithoutRepaint();
     if (onTimelineStateChanged)
         onTimelineStateChanged();
-    requestFullRepaint();
+    repaintSequencerChanges();
 }
 
 void TimelineTrackArea::projectModelChanged(runtime::ProjectSession&)

@@ -10,6 +10,7 @@
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/timeline/DesktopTimelineInteractionOverlays.h"
 #include "desktop/timeline/TimelineArrangementViewModel.h"
+#include "desktop/timeline/TimelineDrawnArrangement.h"
 #include "desktop/timeline/TimelineGeometry.h"
 #include "desktop/timeline/SequenceDragInfo.h"
 #include "desktop/shell/ProgressCardOverlay.h"
@@ -292,6 +293,8 @@ public:
 
     // Rows.
     void rebuildRows();
+    // The same without a repaint.
+    void rebuildRowsWithoutRepaint();
     const std::vector<TimelineRow>& getRows() const noexcept { return rows; }
     std::set<std::int32_t> timelinePadIndicesInUse() const;
     void toggleGroup(domain::GroupId group);
@@ -849,6 +852,20 @@ private:
     double nowSeconds() const;
     const TimelineAreaRects areaRects() const;
     void invalidateViewCache();
+    // What a sequencer change altered of the drawing (TimelineTrackAreaSequencerRepaints.cpp):
+    // everything when the rows, the view, the bar or the grid changed, else the stretches of the
+    // song whose blocks and clips look different, from the header band to the canvas's bottom.
+    struct DrawnFrame
+    {
+        std::vector<TimelineRow> rows;
+        TimelineViewState view;
+        std::int64_t ticksPerBar = 0;
+        sequencer::SongTimelineGrid grid {};
+
+        bool operator==(const DrawnFrame&) const = default;
+    };
+    DrawnFrame drawnFrame() const;
+    void repaintSequencerChanges();
 
     // The drawing passes (paint order and painters in the TimelineTrackArea*Painting files), then the
     // waveform models and meters.
@@ -1006,6 +1023,14 @@ private:
     std::optional<NativeAudioDropPreview> nativeAudioDropPreview;
     mutable TimelineArrangementViewModel arrangementViewCache;
     mutable int viewModelBuilds = 0;
+    // What the area drew after the last sequencer change; none until then, and after another
+    // engine came.
+    struct DrawnAfterSequencerChange
+    {
+        DrawnFrame frame;
+        TimelineDrawnArrangement arrangement;
+    };
+    std::optional<DrawnAfterSequencerChange> drawnAfterSequencerChange;
     juce::File currentProjectLocation;
     // Audio clips whose stretch is still being computed: their drawn tick range.
     std::map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> audioStretchPreviews;

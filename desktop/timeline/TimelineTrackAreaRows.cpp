@@ -9,6 +9,12 @@ namespace nolk::desktop
 
 void TimelineTrackArea::rebuildRows()
 {
+    rebuildRowsWithoutRepaint();
+    requestFullRepaint();
+}
+
+void TimelineTrackArea::rebuildRowsWithoutRepaint()
+{
     const float scale = rowHeightScale;
     auto result = rebuildTimelineRows(
         session.getProject(), timelinePadIndicesInUse(), expandedGroups, 32, 26,
@@ -34,7 +40,6 @@ void TimelineTrackArea::rebuildRows()
             onInstrumentTrackArmChanged();
     }
     clampScrollOffsets();
-    requestFullRepaint();
 }
 
 std::set<std::int32_t> TimelineTrackArea::timelinePadIndicesInUse() const

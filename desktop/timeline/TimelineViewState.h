@@ -34,6 +34,8 @@ struct TimelineViewState
     TimelineEditTool tool = TimelineEditTool::SELECT;
     // Automation lanes instead of clips.
     bool automationMode = false;
+
+    bool operator==(const TimelineViewState&) const = default;
 };
 
 } // namespace nolk::desktop

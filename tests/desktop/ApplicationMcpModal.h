@@ -19,6 +19,8 @@ struct McpModalGeometry
 {
     juce::Point<int> mcpButton;
     juce::Rectangle<int> stateLine;
+    juce::Rectangle<int> onButton;
+    juce::Rectangle<int> offButton;
     juce::Rectangle<int> copyCodex;
     juce::Rectangle<int> copyClaude;
     juce::Rectangle<int> tokenField;
@@ -31,6 +33,9 @@ struct McpModalGeometry
         const juce::Point<int> contentOrigin((width - W + 36) / 2 + 28, (height - H + 36) / 2 + 22);
         const int cw = W - 92;
         stateLine = { contentOrigin.x + 16, contentOrigin.y + 50 + 12 + 20, cw - 32, 28 };
+        // ON and OFF at the right of the status section's bottom row.
+        offButton = { contentOrigin.x + cw - 84, contentOrigin.y + 50 + 112 - 12 - 34, 68, 34 };
+        onButton = offButton.translated(-68 - 8, 0);
         const int copyTop = contentOrigin.y + 174 + 152 - 12 - 34;
         copyCodex = { contentOrigin.x + cw - 16 - 132, copyTop, 132, 34 };
         copyClaude = { copyCodex.getX() - 10 - 146, copyTop, 146, 34 };

@@ -92,6 +92,8 @@ TEST(McpHttpRequestReaderTest, UnacceptableRequestsFailWithTheirStatus)
         { "a head past the cap", "POST /mcp HTTP/1.1\r\nX: " + std::string(300, 'a') + "\r\n\r\n", 431 },
         { "a head without end past the cap", "POST /mcp HTTP/1.1\r\nX: " + std::string(300, 'a'), 431 },
         { "too many headers", "GET /mcp HTTP/1.1\r\n" + manyHeaders(9) + "\r\n", 431 },
+        { "a target past the cap", "GET /mcp?" + std::string(300, 'a') + " HTTP/1.1\r\n\r\n", 414 },
+        { "a target without end past the cap", "GET /mcp?" + std::string(300, 'a'), 414 },
         { "a declared body past the cap", "POST /mcp HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", 413 },
         { "a chunked body past the cap", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n200\r\n" + std::string(512, 'x') + "\r\n200\r\n", 413 },
         { "a chunk size past the cap", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffffff\r\n", 413 },

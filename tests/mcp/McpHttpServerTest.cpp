@@ -97,6 +97,17 @@ TEST_F(McpHttpServerTest, ManyIdleConnectionsMakeRoomForANewOne)
     EXPECT_TRUE(idle.front()->endedByServer(std::chrono::seconds(10))) << "the oldest idle connection went";
 }
 
+// A request whose target alone is longer than a head may be is told its URI is too long.
+TEST_F(McpHttpServerTest, AHundredKilobyteTargetIsAnsweredUriTooLong)
+{
+    McpRawConnection connection(port());
+    connection.send("GET /mcp?" + std::string(100u * 1024u, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const auto reply = connection.readReply();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 414);
+    EXPECT_TRUE(connection.endedByServer(std::chrono::seconds(10)));
+}
+
 // The server's answer to a body it refuses unread goes out whole before it closes.
 TEST_F(McpHttpServerTest, ARefusedBodyIsAnsweredBeforeTheConnectionCloses)
 {

@@ -3,6 +3,8 @@
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <cmath>
 
 namespace nolk::ui::sequencer
@@ -129,7 +131,7 @@ void PianoRollComponent::setNotes(std::vector<Note> incoming)
     }
     if (list == notes)
         return;
-    notes = std::move(list);
+    const auto earlier = std::exchange(notes, std::move(list));
     ++notesVersion;
 
     int kept = 0;
@@ -141,7 +143,40 @@ void PianoRollComponent::setNotes(std::vector<Note> incoming)
             selection[static_cast<std::size_t>(kept++)] = id;
     }
     selectionCount = kept;
-    repaint();
+    repaintNotesChangedFrom(earlier);
+}
+
+void PianoRollComponent::repaintNotesChangedFrom(const std::vector<Note>& earlier)
+{
+    // Each changed note where it was and where it is, with its outline and length handles.
+    constexpr int reach = 4;
+    const auto grid = gridBounds();
+    const auto repaintNote = [&](const Note& note) { repaint(noteRectangle(note).expanded(reach).getIntersection(grid)); };
+    std::unordered_map<std::uint64_t, const Note*> before;
+    before.reserve(earlier.size());
+    for (const auto& note : earlier)
+        if (note.id == 0 || ! before.emplace(note.id, &note).second)
+        {
+            repaint(); // notes the roll cannot tell apart
+            return;
+        }
+    for (const auto& note : notes)
+    {
+        const auto found = before.find(note.id);
+        if (found != before.end() && *found->second == note)
+        {
+            before.erase(found);
+            continue;
+        }
+        repaintNote(note);
+        if (found != before.end())
+        {
+            repaintNote(*found->second);
+            before.erase(found);
+        }
+    }
+    for (const auto& [id, note] : before)
+        repaintNote(*note);
 }
 
 void PianoRollComponent::setPlayheadTickExact(std::optional<double> tick)

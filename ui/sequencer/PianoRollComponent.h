@@ -156,6 +156,8 @@ public:
     void resized() override;
 
 private:
+    // Repaints the notes that differ from `earlier`, where they were and where they are.
+    void repaintNotesChangedFrom(const std::vector<Note>& earlier);
     void themeChanged() override;
 
     void clampScroll();

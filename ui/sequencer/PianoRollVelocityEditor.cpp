@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nolk::ui::sequencer
 {
@@ -66,8 +67,35 @@ void PianoRollVelocityEditor::setNotes(std::vector<Note> notes)
             built[static_cast<std::size_t>(found)].velocity = dragged.velocity;
         dragGroupIndex = found;
     }
-    groups = std::move(built);
-    repaint();
+    const auto earlier = std::exchange(groups, std::move(built));
+    repaintStemsChangedFrom(earlier);
+}
+
+void PianoRollVelocityEditor::repaintStemsChangedFrom(const std::vector<VelocityGroup>& earlier)
+{
+    // A stem is drawn at its tick with its dot: a narrow strip the lane's height.
+    constexpr int reach = 8;
+    const auto repaintStem = [&](std::int64_t tick) { repaint(xForTick(tick) - reach, 0, 2 * reach + 1, getHeight()); };
+    const auto differs = [](const VelocityGroup& a, const VelocityGroup& b) {
+        return a.tick != b.tick || a.velocity != b.velocity || a.noteIds != b.noteIds;
+    };
+    // Both lists are in tick order, a tick at most once.
+    std::size_t now = 0;
+    std::size_t before = 0;
+    while (now < groups.size() || before < earlier.size())
+    {
+        if (before == earlier.size() || (now < groups.size() && groups[now].tick < earlier[before].tick))
+            repaintStem(groups[now++].tick);
+        else if (now == groups.size() || earlier[before].tick < groups[now].tick)
+            repaintStem(earlier[before++].tick);
+        else
+        {
+            if (differs(groups[now], earlier[before]))
+                repaintStem(groups[now].tick);
+            ++now;
+            ++before;
+        }
+    }
 }
 
 void PianoRollVelocityEditor::setView(std::int64_t newLength, std::int64_t newSnap, std::int64_t newTicksPerBar,

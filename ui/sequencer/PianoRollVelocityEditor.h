@@ -74,6 +74,8 @@ public:
     void paint(juce::Graphics& g) override;
 
 private:
+    // Repaints the stems that differ from `earlier`, where they were and where they are.
+    void repaintStemsChangedFrom(const std::vector<VelocityGroup>& earlier);
     void themeChanged() override { repaint(); }
     void setVelocityFromY(int y);
 

@@ -2,6 +2,7 @@
 // drops, moves and removals of the pointer, the pools' scrolling, the cards it paints, the
 // options menu and the rename overlay.
 #include "tests/desktop/patterns/SequenceWorkspaceFixture.h"
+#include "tests/support/RepaintAreas.h"
 
 #include "desktop/patterns/PatternDragFormat.h"
 #include "domain/PlaybackTarget.h"
@@ -501,6 +502,35 @@ TEST(SequenceRenameOverlayTest, OnlyTheLatestHandlerIsCalledOnceWithTheTrimmedTe
     EXPECT_EQ(overlay.nameEditor().getBounds(), (juce::Rectangle<int> { 298, 183, 404, 38 }));
     EXPECT_EQ(overlay.renameButton().getBounds(), (juce::Rectangle<int> { 578, 241, 124, 40 }));
     EXPECT_EQ(overlay.cancelButton().getBounds(), (juce::Rectangle<int> { 464, 241, 104, 40 }));
+}
+
+// An edit of a pattern repaints the cards that show it, in the pools and on the sequence's
+// lanes; one that leaves every card as it was repaints nothing.
+TEST_F(DesktopSequenceWorkspaceTest, AnEditRepaintsTheCardsOfItsPatternOnly)
+{
+    ASSERT_TRUE(page->ensureSequence(true));
+    const auto placed = addPattern(0, "PLACED", 1);
+    addPattern(1, "OTHER", 1);
+    const auto* item = poolItem(placed);
+    ASSERT_NE(item, nullptr);
+    dragAndRelease(item->bounds.getCentre(), timelinePoint(0.1, 0));
+    ASSERT_EQ(slots(1).size(), 1u);
+    // The first edit also fills the pattern's lane of the sequence the page shows.
+    session.addSequencerEvent(sequencer, placed, 0, 0, sequencer::PadEventDefaults {});
+    std::vector<juce::Rectangle<int>> cards { poolItem(placed)->bounds };
+    for (const auto& slot : slots(1))
+        cards.push_back(page->clipBoundsForSlot(slot));
+    ASSERT_GE(cards.size(), 2u);
+    auto& repaints = RepaintAreas::attachTo(*page);
+
+    session.addSequencerEvent(sequencer, placed, 0, 96, sequencer::PadEventDefaults {});
+    for (const auto& card : cards)
+        EXPECT_TRUE(repaints.reaches(card)) << card.toString() << " did not repaint";
+    EXPECT_TRUE(repaints.allWithin(cards));
+
+    repaints.requested.clear();
+    session.setSequencerTempoBpm(sequencer, 97.0);
+    EXPECT_TRUE(repaints.requested.empty());
 }
 
 } // namespace

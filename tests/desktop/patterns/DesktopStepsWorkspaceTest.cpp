@@ -3,6 +3,7 @@
 // steppers of the details column, and the refresh that repaints only what changed.
 #include "tests/desktop/patterns/StepsWorkspaceFixture.h"
 #include "tests/support/DirectMouseEvent.h"
+#include "tests/support/RepaintAreas.h"
 
 #include "desktop/patterns/PatternDragFormat.h"
 #include "sequencer/realtime/PatternMetrics.h"
@@ -424,6 +425,42 @@ TEST_F(DesktopStepsWorkspaceTest, ARefreshWithNothingChangedRepaintsNoCell)
 
     page->handleStepClick(5, 5);
     EXPECT_EQ(repaints, 1) << "only the cell that changed";
+}
+
+// An edit made elsewhere (an agent's, the undo's) repaints what it changed on the page: the
+// step's cell and the details column's card, whose notes changed; one that changes nothing the
+// page shows repaints nothing.
+TEST_F(DesktopStepsWorkspaceTest, AnEditElsewhereRepaintsItsCellAndTheCardNotThePage)
+{
+    attachEngine();
+    const auto pattern = addPattern(0, "PATTERN 1");
+    page->handleStepClick(0, 0);
+    auto& repaints = RepaintAreas::attachTo(*page);
+    announce(); // what the page shows is known from here on
+    const auto cell = page->stepCell(2, 5).getBoundsInParent();
+    const auto card = page->details().getPreviewArea();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::vector<juce::Rectangle<int>> allowed;
+    };
+    const std::vector<Case> cases {
+        { "step 6 of pad 3 lit",
+          [&] { session.setSequencerStepEnabled(sequencer, pattern, 2, 5, true, sequencer::PadEventDefaults {}); },
+          { cell, card } },
+        { "the tempo", [&] { session.setSequencerTempoBpm(sequencer, 97.0); }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        repaints.requested.clear();
+        c.edit();
+        EXPECT_TRUE(repaints.allWithin(c.allowed));
+        for (const auto& allowed : c.allowed)
+            EXPECT_TRUE(repaints.reaches(allowed)) << allowed.toString() << " is not repainted";
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "domain/ProjectModel.h"
+#include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
@@ -17,10 +18,12 @@
 #include "sequencer/SequencerSequenceEngine.h"
 #include "tests/sequencer/PatternEngineTestAccess.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/support/RepaintAreas.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -103,6 +106,34 @@ public:
     std::unique_ptr<desktop::DesktopPoolWorkspace> page;
     std::unique_ptr<PeerInput> input;
 };
+
+// An edit of one pattern repaints the cards that show it, its own and its sequence's; one that
+// leaves every card as it was repaints nothing.
+TEST_F(DesktopPoolWorkspaceTest, AnEditRepaintsTheCardsThatShowItOnly)
+{
+    runtime::EngineSessionSequencer sequencer { *engine };
+    const auto edited = patternWithEvent(0, "EDITED", 0, 0, 24);
+    patternWithEvent(1, "OTHER", 16, 0, 24);
+    // The first edit puts the pattern in the playing sequence, whose card the pool then lists.
+    session.addSequencerEvent(sequencer, edited, 0, 48, sequencer::PadEventDefaults {});
+    ASSERT_EQ(page->sequenceItems().size(), 1u);
+    const auto sequenceCard = page->sequenceItems().front().bounds;
+    const auto editedCard = [&] {
+        for (const auto& item : page->patternItems())
+            if (item.patternId == edited)
+                return item.bounds;
+        return juce::Rectangle<int>();
+    }();
+    auto& repaints = RepaintAreas::attachTo(*page);
+
+    session.addSequencerEvent(sequencer, edited, 0, 96, sequencer::PadEventDefaults {});
+    EXPECT_TRUE(repaints.reaches(editedCard)) << "the edited card did not repaint";
+    EXPECT_TRUE(repaints.allWithin({ editedCard, sequenceCard }));
+
+    repaints.requested.clear();
+    session.setSequencerTempoBpm(sequencer, 97.0);
+    EXPECT_TRUE(repaints.requested.empty());
+}
 
 TEST_F(DesktopPoolWorkspaceTest, OnlyTouchedSequencesAreListedUnderTheirLabels)
 {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
 using namespace nolk;
@@ -109,6 +112,76 @@ TEST_F(TimelineTrackAreaTest, SessionNotificationsRebuildRepaintAndTellTheWorksp
         EXPECT_EQ(stateChanges, c.stateChanges) << c.name;
         EXPECT_GE(fullRepaints(), 1) << c.name;
         EXPECT_EQ(area->arrangementViewBuildCount(), builds + (c.rebuildsTheView ? 1 : 0)) << c.name;
+    }
+}
+
+// A sequencer change draws again only the stretches of the song whose blocks and clips look
+// different (an agent's edit at bar 3 does not draw bar 40); a change of what every stretch
+// shows, the bar's length, draws everything.
+TEST_F(TimelineTrackAreaTest, ASequencerChangeRepaintsOnlyTheStretchesWhoseClipsItChanged)
+{
+    attachEngine();
+    const auto onSong = addPattern(0, "ON SONG", { 0 });
+    const auto offSong = addPattern(0, "OFF SONG", { 1 });
+    ASSERT_TRUE(patterns().setPatternBars(onSong, 1));
+    ASSERT_NE(arrangement().createDetachedPatternClips(patterns(), onSong, 2 * 384), 0u);
+    const auto clipId = arrangement().getPadClipAt(0)->clipId;
+    // Nothing was drawn after a sequencer change before: this one draws everything.
+    announce();
+    const auto canvas = area->canvasBounds();
+    const auto xOfBar = [&](int bar) { return canvas.getX() + bar * view.pixelsPerBar - view.scrollX; };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool everything;
+        // The bars [first, end) each changed stretch covers.
+        std::vector<std::pair<int, int>> stretches;
+    };
+    const std::vector<Case> cases {
+        { "a hit in a pattern the song does not play",
+          [&] { session.addSequencerEvent(sequencer, offSong, 1, 96, sequencer::PadEventDefaults {}); }, false, {} },
+        { "the tempo", [&] { session.setSequencerTempoBpm(sequencer, 97.0); }, false, {} },
+        { "a hit in the pattern the song plays at bar 3",
+          [&] { session.addSequencerEvent(sequencer, onSong, 0, 192, sequencer::PadEventDefaults {}); }, false,
+          { { 2, 3 } } },
+        { "its clip moved to bar 6",
+          [&] {
+              ASSERT_TRUE(arrangement().movePadClip(clipId, 5 * 384));
+              announce();
+          },
+          false, { { 2, 3 }, { 5, 6 } } },
+        { "the signature", [&] { session.setSequencerSignature(sequencer, 3, 4); }, true, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        repaints.clear();
+        c.change();
+        const auto requests = repaintsOf(*area);
+        if (c.everything)
+        {
+            EXPECT_GE(fullRepaints(), 1);
+            continue;
+        }
+        EXPECT_EQ(fullRepaints(), 0);
+        for (const auto& request : requests)
+            EXPECT_TRUE(std::any_of(c.stretches.begin(), c.stretches.end(),
+                                    [&](auto bars) {
+                                        return request.area.getX() < xOfBar(bars.second)
+                                               && request.area.getRight() > xOfBar(bars.first);
+                                    }))
+                << request.area.toString() << " covers no changed stretch";
+        for (const auto& bars : c.stretches)
+            EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                                    [&](const auto& request) {
+                                        return request.area.getX() <= xOfBar(bars.first)
+                                               && request.area.getRight() >= xOfBar(bars.second)
+                                               && request.area.getY() <= canvas.getY()
+                                               && request.area.getBottom() >= canvas.getBottom();
+                                    }))
+                << "bars " << bars.first + 1 << " to " << bars.second << " are not drawn again";
     }
 }
 

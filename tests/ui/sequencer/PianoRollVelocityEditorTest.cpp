@@ -3,6 +3,8 @@
 #include "tests/ui/sequencer/PianoRollTestSupport.h"
 #include "ui/sequencer/PianoRollVelocityEditor.h"
 
+#include <algorithm>
+
 namespace nolk::test
 {
 namespace
@@ -58,6 +60,30 @@ TEST_F(PianoRollVelocityEditorTest, NotesOnOneTickFormOneStem)
     EXPECT_EQ(lane.getGroups()[0].velocity, 109);
     EXPECT_EQ(Lane::stemThickness(lane.getGroups()[0]), 3.0f);
     EXPECT_EQ(Lane::stemThickness(lane.getGroups()[1]), 2.0f);
+}
+
+// A new list repaints the stems that changed, as narrow strips at their ticks; the same list
+// again repaints nothing.
+TEST_F(PianoRollVelocityEditorTest, ANewListRepaintsOnlyTheStemsThatChanged)
+{
+    std::vector<juce::Rectangle<int>> repaints;
+    lane.setCachedComponentImage(new RepaintRecorder(repaints));
+    lane.setNotes({ { 1, 0, 100 }, { 2, 96, 90 }, { 3, 384, 80 } });
+    repaints.clear();
+    lane.setNotes({ { 1, 0, 100 }, { 2, 96, 90 }, { 3, 384, 80 } });
+    EXPECT_TRUE(repaints.empty());
+
+    // Tick 96 louder, tick 384 gone, tick 480 new: x 44 + tick.
+    lane.setNotes({ { 1, 0, 100 }, { 2, 96, 120 }, { 4, 480, 70 } });
+    for (const int x : { 44 + 96, 44 + 384, 44 + 480 })
+        EXPECT_TRUE(std::any_of(repaints.begin(), repaints.end(),
+                                [x](auto area) { return area.getX() < x && area.getRight() > x && area.getHeight() == 132; }))
+            << "no strip at x " << x;
+    for (const auto& area : repaints)
+    {
+        EXPECT_LE(area.getWidth(), 17) << area.toString();
+        EXPECT_FALSE(area.getX() <= 44 && area.getRight() > 44) << "the unchanged stem at tick 0";
+    }
 }
 
 TEST_F(PianoRollVelocityEditorTest, HitTestingPicksTheNearestStemWithinEightPixels)

@@ -2,6 +2,7 @@
 // playhead strips it repaints and a widget too small to draw.
 #include "tests/ui/sequencer/PianoRollTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -130,15 +131,29 @@ TEST_F(PianoRollViewTest, SetNotesNormalisesSortsAndDrops)
     EXPECT_EQ(roll.getNotes(), expected);
 }
 
-TEST_F(PianoRollViewTest, SameListRepaintsOnceAndSelectionFollowsTheList)
+// A new list repaints the notes that changed, where they were and where they are; the same list
+// again repaints nothing.
+TEST_F(PianoRollViewTest, ANewListRepaintsItsChangedNotesOnlyAndSelectionFollowsTheList)
 {
     std::vector<juce::Rectangle<int>> repaints;
     roll.setCachedComponentImage(new RepaintRecorder(repaints));
-    repaints.clear();
     const std::vector<Roll::Note> notes { { 1, 0, 24, 60, 100 }, { 2, 96, 24, 61, 100 } };
     roll.setNotes(notes);
+    repaints.clear();
     roll.setNotes(notes);
-    EXPECT_EQ(repaints.size(), 1u);
+    EXPECT_TRUE(repaints.empty());
+
+    const Roll::Note moved { 2, 192, 24, 64, 100 };
+    roll.setNotes({ notes[0], moved });
+    const auto covered = [&](const Roll::Note& note) {
+        const auto area = roll.noteRectangle(note).getIntersection(roll.gridBounds());
+        return std::any_of(repaints.begin(), repaints.end(), [&](auto r) { return r.contains(area); });
+    };
+    EXPECT_TRUE(covered(notes[1])) << "where the note was";
+    EXPECT_TRUE(covered(moved)) << "where it is";
+    for (const auto& area : repaints)
+        EXPECT_FALSE(area.intersects(roll.noteRectangle(notes[0]))) << "the unchanged note " << area.toString();
+    roll.setNotes(notes);
 
     roll.addToSelection(1);
     roll.addToSelection(2);
