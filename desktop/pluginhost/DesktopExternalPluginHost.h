@@ -71,6 +71,9 @@ public:
     void noteOffExternalInstrument(const std::string& effectId, int note, int noteKey) override;
     bool processExternalInstrument(const std::string& effectId, juce::AudioBuffer<float>& buffer, int startSample,
                                    int numSamples) override;
+    // Off the message thread (a sound server's notice that it died) the plug-ins only leave the
+    // audio path and their slots there; their windows and instances go at the message thread's
+    // next tick or host call.
     void releaseExternalPluginInserts() override;
     // Message thread: a host of its own for one offline run, with its own slots over this host's
     // known list and probe cache. It restores the states it is given and never touches the

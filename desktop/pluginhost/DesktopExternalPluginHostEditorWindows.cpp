@@ -97,6 +97,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId(
     const std::string& effectId, const domain::ExternalPluginInsertState& state, bool bypassed,
     std::function<bool(bool)> setBypassed, std::function<bool()> transportPlayOverride, bool isInstrument)
 {
+    // A window still open over a plug-in detached elsewhere is not this effect id's any more.
+    finishDetachedReleases();
     flushPendingEditorCloses();
     const auto id = detail::utf8(effectId);
     const auto named = "effect=" + id + " plugin=" + pluginDisplayName(state);

@@ -62,11 +62,12 @@ DesktopExternalPluginHost::Impl::~Impl()
     stopTimer();
     // Before any slot goes: a running scan holds the format manager and the known list.
     stopPluginScan();
-    releaseExternalPluginInserts();
+    releaseExternalPluginInsertsHere();
 }
 
 void DesktopExternalPluginHost::Impl::timerCallback()
 {
+    finishDetachedReleases();
     collectRealtimeReports();
     housekeeping.tick(preserveUnpinnedEditorsUntilMs);
 }

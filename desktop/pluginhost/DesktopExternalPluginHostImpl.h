@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
+#include "desktop/pluginhost/DetachedExternalPluginQueue.h"
 #include "desktop/pluginhost/ExternalPluginHousekeeping.h"
 #include "desktop/pluginhost/ExternalPluginInstanceFactory.h"
 #include "desktop/pluginhost/ExternalPluginParameterUndoQueue.h"
@@ -125,7 +126,18 @@ public:
     ExternalPluginLoadResult primeExternalPluginInsert(const std::string& effectId,
                                                        const domain::ExternalPluginInsertState& state);
     void retainExternalPluginInserts(const std::vector<std::string>& effectIds);
+    // Any thread but the audio thread. Off the message thread (a sound server's death stops the
+    // device on its notice thread) the live host only takes every plug-in off the audio path
+    // and out of its slot; the message thread closes their editors and destroys them at its next
+    // host call or tick (finishDetachedReleases). Nothing there waits for the message thread.
     void releaseExternalPluginInserts();
+    // The whole release on the calling thread: editors closed, instances released and destroyed.
+    void releaseExternalPluginInsertsHere();
+    void detachExternalPluginInserts();
+    // On the message thread (nothing elsewhere): destroyDetachedPlugins.
+    void finishDetachedReleases();
+    // Closes the windows of the plug-ins detached elsewhere, releases and destroys them.
+    void destroyDetachedPlugins();
     std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string& effectId);
     ExternalPluginLoadResult loadStatusForEffectId(const std::string& effectId);
     void recordLoadStatus(const std::string& effectId, const ExternalPluginLoadResult& result);
@@ -295,6 +307,7 @@ public:
     mutable std::mutex lastKnownTypesLock;
     // Declared before the slots, so that it outlives them.
     ReleasedPluginInstanceKeeper releasedInstances;
+    DetachedExternalPluginQueue detachedPlugins;
     std::array<Slot, slotCount> slots;
     juce::CriticalSection slotsLock;
     ExternalPluginRealtimeSlotTable realtimeSlots;

@@ -40,6 +40,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
     int bank, int position, const std::string& effectId, const domain::ExternalPluginInsertState& state,
     double sampleRate, std::uint64_t revision, int blockSize, int outputChannels, bool instrument)
 {
+    // A window left open over a plug-in detached elsewhere must not be found as this one's.
+    finishDetachedReleases();
     const auto refuse = [&](const juce::String& event, ExternalPluginLoadResult result) {
         logPluginRuntime("prepare skipped " + event + " " + subject(effectId, state)
                          + (result.message.isEmpty() ? juce::String() : " message=" + result.message));
@@ -279,6 +281,7 @@ DesktopExternalPluginHost::Impl::primeExternalPluginInsert(const std::string& ef
 
 void DesktopExternalPluginHost::Impl::retainExternalPluginInserts(const std::vector<std::string>& effectIds)
 {
+    finishDetachedReleases();
     collectRealtimeReports();
     const juce::ScopedLock slotsGuard(slotsLock);
     for (auto& slot : slots)
@@ -295,6 +298,16 @@ void DesktopExternalPluginHost::Impl::retainExternalPluginInserts(const std::vec
 
 void DesktopExternalPluginHost::Impl::releaseExternalPluginInserts()
 {
+    // An offline host's run prepares and releases on its own thread, as it always did.
+    if (liveHost == nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
+        detachExternalPluginInserts();
+    else
+        releaseExternalPluginInsertsHere();
+}
+
+void DesktopExternalPluginHost::Impl::releaseExternalPluginInsertsHere()
+{
+    destroyDetachedPlugins();
     collectRealtimeReports();
     const juce::ScopedLock slotsGuard(slotsLock);
     destroyEditorWindows();

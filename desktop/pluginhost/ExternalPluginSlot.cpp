@@ -15,20 +15,26 @@ namespace
 constexpr std::size_t instrumentMidiEventBytes = sizeof(std::int32_t) + sizeof(std::uint16_t) + 3;
 } // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> ExternalPluginSlot::release()
+std::unique_ptr<juce::AudioPluginInstance> DetachedExternalPlugin::finishRelease()
 {
-    // The monitor stops listening before the instance it listens to goes.
     parameterMonitor.reset();
-    std::unique_ptr<juce::AudioPluginInstance> released;
     if (instance != nullptr)
     {
         juce::String ignored;
         callGuarded([this] { instance->releaseResources(); }, "PLUGIN RELEASE FAILED",
                     "releaseResources exception effect=" + juce::String::fromUTF8(effectId.c_str())
-                        + " plugin=" + pluginDisplayName(state),
+                        + " plugin=" + pluginName,
                     ignored);
-        released = std::move(instance);
     }
+    return std::move(instance);
+}
+
+DetachedExternalPlugin ExternalPluginSlot::detach()
+{
+    DetachedExternalPlugin detached { .effectId = effectId,
+                                      .pluginName = instance != nullptr ? pluginDisplayName(state) : juce::String(),
+                                      .instance = std::move(instance),
+                                      .parameterMonitor = std::move(parameterMonitor) };
     state = {};
     description.reset();
     effectId.clear();
@@ -57,7 +63,7 @@ std::unique_ptr<juce::AudioPluginInstance> ExternalPluginSlot::release()
         processBuffer.setSize(0, 0);
     if (instrumentBuffer.getNumChannels() != 0 || instrumentBuffer.getNumSamples() != 0)
         instrumentBuffer.setSize(0, 0);
-    return released;
+    return detached;
 }
 
 void ExternalPluginSlot::prepareWorkBuffers(int inputChannels, int outputChannels, int blockSize, bool instrument)

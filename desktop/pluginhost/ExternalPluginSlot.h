@@ -16,6 +16,21 @@
 namespace nolk::desktop
 {
 
+// A plug-in taken out of its slot with the monitor that listens to it, its resources not yet
+// released: whoever holds it finishes the release on the message thread.
+struct DetachedExternalPlugin
+{
+    std::string effectId;
+    juce::String pluginName;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    // Declared after the instance, so that it goes first.
+    std::unique_ptr<ExternalPluginParameterUndoMonitor> parameterMonitor;
+
+    // The monitor stops listening, then the instance releases its resources and is handed back
+    // (the caller decides when it is destroyed).
+    [[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> finishRelease();
+};
+
 // One of the host's 32 places for a live plug-in, shared by inserts and instruments. The
 // message thread changes a slot's instance and preparation only under its lock, after it has
 // taken the slot off the audio path; the audio thread reads the flags and the processor pointer
@@ -98,7 +113,10 @@ struct ExternalPluginSlot
     // destroyed), every field back to its start, the effect id cleared. Called under the lock,
     // after the slot was taken off the audio path; the realtime table and the load status are
     // the caller's.
-    [[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> release();
+    [[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> release() { return detach().finishRelease(); }
+    // Empties the slot as release does, but hands its instance and monitor back untouched: no
+    // call into the plug-in, for a thread other than the message thread.
+    [[nodiscard]] DetachedExternalPlugin detach();
     // Zeroes the process statistics.
     void resetProcessMetrics() noexcept;
     // Sizes the work buffers for a preparation (a render buffer and room for queued notes only

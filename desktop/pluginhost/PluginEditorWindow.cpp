@@ -75,6 +75,7 @@ PluginEditorWindow::PluginEditorWindow(
                            themeSettings.colour(ui::ThemeColourRole::appBackground), 0, false),
       theme(themeSettings),
       effectId(pluginEffectId),
+      editedPlugin(&plugin),
       pluginName(safeProcessorName(plugin, "editor-window-plugin-name")),
       shortcutPressed(shortcutPressedCallback),
       undoableActionRecorded(std::move(undoableActionRecordedCallback)),

@@ -65,6 +65,8 @@ public:
     const juce::String& getPluginName() const noexcept { return pluginName; }
     Content* getContent() const noexcept { return content; }
     bool isPinned() const noexcept { return pinned; }
+    // Whether this is the window of that instance.
+    bool edits(const juce::AudioPluginInstance& candidate) const noexcept { return &candidate == editedPlugin; }
 
     // The PIN toggle's click: flips the pin state and records it as an undo step.
     void togglePinnedFromUser();
@@ -80,6 +82,7 @@ private:
 
     ui::ThemeSettings& theme;
     std::string effectId;
+    const juce::AudioPluginInstance* editedPlugin;
     juce::String pluginName;
     // Owned by the window as its content component.
     Content* content { nullptr };
