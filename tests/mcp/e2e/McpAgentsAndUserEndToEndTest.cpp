@@ -5,11 +5,15 @@
 //
 // Each action is timed from the moment its event has been sent (a click's press is sent before,
 // its release, on which the button acts, then) to its effect. What the machine adds to that is
-// told from what the application does: the message thread's time on a processor meanwhile is its
-// own work, which a starved machine does not lengthen, and must stay within the limit every time;
-// the wall time less the message thread's wait for a processor must too, where no thread of the
-// application waited long for one. CTest runs the case alone (RUN_SERIAL): the agents load the
-// processors enough themselves.
+// told from what the application does. The message thread's time on a processor meanwhile, less
+// the time it spent answering the agents' adds that were answered meanwhile, is its work for the
+// user, which a starved machine does not lengthen, and must stay within the limit every time: the
+// agents' calls go on between the window's turns by design, and on starved processors the effect
+// shows late (the display server and the paint's timer wait too) while they go on. The cost of an
+// add is measured just before each action, on the same machine in the same state. The wall time
+// less the message thread's wait for a processor must stay within the limit too, where no thread
+// of the application waited long for one. CTest runs the case alone (RUN_SERIAL): the agents load
+// the processors enough themselves.
 #include "McpApplicationSession.h"
 #include "tests/desktop/ApplicationAccentColour.h"
 #include "tests/desktop/ApplicationMcpModal.h"
@@ -39,6 +43,8 @@ constexpr int trials = 20;
 // Where the application's threads together waited longer than this for a processor, the wall time
 // is not judged.
 constexpr auto starvedAfter = 20ms;
+// How long the message thread's cost of an add is measured before each action.
+constexpr auto addCostWindow = 250ms;
 
 struct AddedEvent
 {
@@ -140,8 +146,9 @@ private:
 };
 
 // How long one user action took to show: on the wall clock, and of it the message thread's time
-// on a processor and waiting for one, as the scheduler counts them; and how long all of the
-// application's threads waited for one.
+// on a processor and waiting for one, as the scheduler counts them; how long all of the
+// application's threads waited for one; and the message thread's time on the adds answered
+// meanwhile.
 struct Answer
 {
     bool shown = false;
@@ -149,14 +156,16 @@ struct Answer
     std::chrono::milliseconds running {};
     std::chrono::milliseconds waitingForProcessor {};
     std::chrono::milliseconds processWaitingForProcessor {};
+    std::chrono::milliseconds answeringAgents {};
 
     bool starved() const { return processWaitingForProcessor >= starvedAfter; }
     std::chrono::milliseconds tookWhenRunnable() const { return took - waitingForProcessor; }
+    std::chrono::milliseconds runningForTheUser() const { return std::max(running - answeringAgents, 0ms); }
     std::string text() const
     {
-        return std::to_string(took.count()) + "(" + std::to_string(running.count()) + "/"
-               + std::to_string(waitingForProcessor.count()) + "/" + std::to_string(processWaitingForProcessor.count())
-               + ")";
+        return std::to_string(took.count()) + "(" + std::to_string(running.count()) + "-"
+               + std::to_string(answeringAgents.count()) + "/" + std::to_string(waitingForProcessor.count()) + "/"
+               + std::to_string(processWaitingForProcessor.count()) + ")";
     }
 };
 
@@ -186,13 +195,28 @@ protected:
         return threadSchedulerTimes(app().pid(), app().pid()).value_or(ThreadSchedulerTimes {});
     }
 
+    // The message thread's time on a processor per add answered, over a short while in which the
+    // user does nothing; zero when no add was answered.
+    std::chrono::nanoseconds messageThreadTimePerAdd(const std::function<int()>& answered)
+    {
+        const auto before = messageThreadTimes();
+        const int answeredBefore = answered();
+        std::this_thread::sleep_for(addCostWindow);
+        const auto after = messageThreadTimes();
+        const int adds = answered() - answeredBefore;
+        return adds > 0 ? (after.running - before.running) / adds : std::chrono::nanoseconds {};
+    }
+
     // Does `send`, which returns once its event is with the display, then polls a millisecond
-    // apart until `shows` holds or a long limit passes.
-    Answer timed(const std::function<bool()>& send, const std::function<bool()>& shows)
+    // apart until `shows` holds or a long limit passes. `perAdd` is the message thread's cost of an
+    // add, measured before the action began.
+    Answer timed(std::chrono::nanoseconds perAdd, const std::function<int()>& answered,
+                 const std::function<bool()>& send, const std::function<bool()>& shows)
     {
         Answer answer;
         if (! send())
             return answer;
+        const int answeredBefore = answered();
         const auto before = messageThreadTimes();
         const auto threadsBefore = processThreadSchedulerTimes(app().pid());
         const auto began = Clock::now();
@@ -205,22 +229,26 @@ protected:
         answer.running = ms(after.running - before.running);
         answer.waitingForProcessor = ms(after.waitingForProcessor - before.waitingForProcessor);
         answer.processWaitingForProcessor = ms(waitedForProcessorBetween(threadsBefore, threadsAfter));
+        answer.answeringAgents = ms(perAdd * (answered() - answeredBefore));
         return answer;
     }
 
     // A click timed from its release: the button acts on it.
-    Answer timedClick(juce::Point<int> inContent, const std::function<bool()>& shows)
+    Answer timedClick(const std::function<int()>& answered, juce::Point<int> inContent,
+                      const std::function<bool()>& shows)
     {
+        const auto perAdd = messageThreadTimePerAdd(answered);
         const auto& input = app().input();
         if (! input.moveTo(inContent + app().content().getPosition()) || ! input.press())
             return {};
-        return timed([&] { return input.release(); }, shows);
+        return timed(perAdd, answered, [&] { return input.release(); }, shows);
     }
 
     // A key timed from its press, on which the dialog acts; released after.
-    Answer timedKey(const std::string& key, const std::function<bool()>& shows)
+    Answer timedKey(const std::function<int()>& answered, const std::string& key, const std::function<bool()>& shows)
     {
-        auto answer = timed([&] { return app().input().keyDown(key); }, shows);
+        const auto perAdd = messageThreadTimePerAdd(answered);
+        auto answer = timed(perAdd, answered, [&] { return app().input().keyDown(key); }, shows);
         answer.shown = app().input().keyUp(key) && answer.shown;
         return answer;
     }
@@ -228,7 +256,7 @@ protected:
     static void expectWithinTheLimit(const Answer& answer, const std::string& what)
     {
         EXPECT_TRUE(answer.shown) << what << " had no effect";
-        EXPECT_LE(answer.running, answerLimit) << what << ": the message thread worked " << answer.text();
+        EXPECT_LE(answer.runningForTheUser(), answerLimit) << what << ": the message thread worked " << answer.text();
         if (! answer.starved())
             EXPECT_LE(answer.tookWhenRunnable(), answerLimit) << what << ": shown after " << answer.text();
     }
@@ -275,9 +303,9 @@ TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecon
     {
         SCOPED_TRACE(trial);
         const int answeredBefore = answered();
-        clicks.push_back(timedClick(modal.mcpButton, dialogShows));
+        clicks.push_back(timedClick(answered, modal.mcpButton, dialogShows));
         ASSERT_TRUE(clicks.back().shown) << "the MCP button's click never opened the dialog";
-        keys.push_back(timedKey("Escape", dialogGone));
+        keys.push_back(timedKey(answered, "Escape", dialogGone));
         ASSERT_TRUE(keys.back().shown) << "Escape never closed the dialog";
         EXPECT_GT(answered(), answeredBefore) << "the agents were not answered meanwhile";
     }
@@ -287,8 +315,8 @@ TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecon
             text += " " + answer.text();
         return text;
     };
-    std::cout << "[ FIGURES  ] shown after ms (the message thread running/waiting for a processor/all threads "
-                 "waiting): clicks"
+    std::cout << "[ FIGURES  ] shown after ms (the message thread running-of-it answering the adds answered "
+                 "meanwhile/waiting for a processor/all threads waiting): clicks"
               << describe(clicks) << "; keys" << describe(keys) << "; adds answered " << answered() << std::endl;
     for (const auto& click : clicks)
         expectWithinTheLimit(click, "a click on the MCP button");
@@ -298,7 +326,8 @@ TEST_F(McpAgentsAndUserEndToEndTest, TheWindowAnswersItsUserWithinATenthOfASecon
     // The dialog's OFF stops the agents' server.
     ASSERT_TRUE(input.click(modal.mcpButton + app().content().getPosition()));
     ASSERT_TRUE(waitUntil(dialogShows, 20s));
-    const auto off = timedClick(modal.offButton.getCentre(), [&] { return ! discoveryFile().existsAsFile(); });
+    const auto off =
+        timedClick(answered, modal.offButton.getCentre(), [&] { return ! discoveryFile().existsAsFile(); });
     std::cout << "[ FIGURES  ] the server stopped after " << off.text() << std::endl;
     expectWithinTheLimit(off, "OFF");
 
