@@ -59,6 +59,8 @@ void DesktopExternalPluginHost::Impl::destroyDetachedPlugins()
             editorWindows.erase(std::remove(editorWindows.begin(), editorWindows.end(), nullptr),
                                 editorWindows.end());
         }
+        if (plugin.instance != nullptr)
+            keepReleasedState(plugin.effectId, plugin.state, *plugin.instance);
         logPluginRuntime("release finish effect=" + detail::utf8(plugin.effectId) + " plugin=" + plugin.pluginName
                          + " thread=" + pluginHostThreadLabel());
         releasedInstances.keep(plugin.finishRelease());

@@ -13,6 +13,7 @@
 #include "desktop/pluginhost/PluginEditorWindow.h"
 #include "desktop/pluginhost/PluginProbeAudioContext.h"
 #include "desktop/pluginhost/ReleasedPluginInstanceKeeper.h"
+#include "desktop/pluginhost/ReleasedPluginStates.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -136,8 +137,16 @@ public:
     void detachExternalPluginInserts();
     // On the message thread (nothing elsewhere): destroyDetachedPlugins.
     void finishDetachedReleases();
-    // Closes the windows of the plug-ins detached elsewhere, releases and destroys them.
+    // Closes the windows of the plug-ins detached elsewhere, keeps their states, releases and
+    // destroys them.
     void destroyDetachedPlugins();
+    // The live host on the message thread, before a device stop releases its plug-ins: the
+    // state of each is kept for its next instance.
+    void keepStatesOfLoadedPlugins();
+    // Keeps the instance's state for the effect id's next instance, unless a slot holds a newer
+    // instance of it already. Message thread; a plug-in that fails to give its state keeps none.
+    void keepReleasedState(const std::string& effectId, const domain::ExternalPluginInsertState& given,
+                           juce::AudioPluginInstance& instance);
     std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string& effectId);
     ExternalPluginLoadResult loadStatusForEffectId(const std::string& effectId);
     void recordLoadStatus(const std::string& effectId, const ExternalPluginLoadResult& result);
@@ -308,6 +317,7 @@ public:
     // Declared before the slots, so that it outlives them.
     ReleasedPluginInstanceKeeper releasedInstances;
     DetachedExternalPluginQueue detachedPlugins;
+    ReleasedPluginStates releasedStates;
     std::array<Slot, slotCount> slots;
     juce::CriticalSection slotsLock;
     ExternalPluginRealtimeSlotTable realtimeSlots;

@@ -125,7 +125,10 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         slot.state = state;
         slot.revision = revision;
         slot.valid = state.isValid();
-        slot.instance = createInstance(state, context.sampleRate, context.blockSize, creationError);
+        // The state a device stop released this effect's last instance in, unless the project
+        // has given it another since.
+        slot.instance = createInstance(releasedStates.takeFor(effectId, state), context.sampleRate, context.blockSize,
+                                       creationError);
         if (slot.instance != nullptr)
             slot.description = known;
         else if (creationError.isNotEmpty())
@@ -283,6 +286,7 @@ void DesktopExternalPluginHost::Impl::retainExternalPluginInserts(const std::vec
 {
     finishDetachedReleases();
     collectRealtimeReports();
+    releasedStates.retainOnly(effectIds);
     const juce::ScopedLock slotsGuard(slotsLock);
     for (auto& slot : slots)
     {
@@ -299,10 +303,44 @@ void DesktopExternalPluginHost::Impl::retainExternalPluginInserts(const std::vec
 void DesktopExternalPluginHost::Impl::releaseExternalPluginInserts()
 {
     // An offline host's run prepares and releases on its own thread, as it always did.
-    if (liveHost == nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    if (liveHost == nullptr && ! onMessageThread)
+    {
         detachExternalPluginInserts();
-    else
-        releaseExternalPluginInsertsHere();
+        return;
+    }
+    if (liveHost == nullptr)
+        keepStatesOfLoadedPlugins();
+    releaseExternalPluginInsertsHere();
+}
+
+void DesktopExternalPluginHost::Impl::keepStatesOfLoadedPlugins()
+{
+    const juce::ScopedLock slotsGuard(slotsLock);
+    for (auto& slot : slots)
+    {
+        const juce::ScopedLock slotGuard(slot.lock);
+        if (slot.instance != nullptr)
+            keepReleasedState(slot.effectId, slot.state, *slot.instance);
+    }
+}
+
+void DesktopExternalPluginHost::Impl::keepReleasedState(const std::string& effectId,
+                                                        const domain::ExternalPluginInsertState& given,
+                                                        juce::AudioPluginInstance& instance)
+{
+    {
+        const juce::ScopedLock slotsGuard(slotsLock);
+        for (auto& slot : slots)
+            if (slot.effectId == effectId && slot.instance != nullptr && slot.instance.get() != &instance)
+                return;
+    }
+    juce::MemoryBlock data;
+    juce::String error;
+    if (! callGuarded([&] { instance.getStateInformation(data); }, "PLUGIN STATE CAPTURE FAILED",
+                      "getStateInformation exception at release " + subject(effectId, given), error))
+        return;
+    releasedStates.keep(effectId, given, data.toBase64Encoding().toStdString());
 }
 
 void DesktopExternalPluginHost::Impl::releaseExternalPluginInsertsHere()

@@ -33,6 +33,7 @@ DetachedExternalPlugin ExternalPluginSlot::detach()
 {
     DetachedExternalPlugin detached { .effectId = effectId,
                                       .pluginName = instance != nullptr ? pluginDisplayName(state) : juce::String(),
+                                      .state = std::move(state),
                                       .instance = std::move(instance),
                                       .parameterMonitor = std::move(parameterMonitor) };
     state = {};

@@ -22,6 +22,8 @@ struct DetachedExternalPlugin
 {
     std::string effectId;
     juce::String pluginName;
+    // The state the slot was last prepared with.
+    domain::ExternalPluginInsertState state;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     // Declared after the instance, so that it goes first.
     std::unique_ptr<ExternalPluginParameterUndoMonitor> parameterMonitor;

@@ -8,7 +8,7 @@ namespace
 {
 constexpr int pageMarginX = 14;
 constexpr int pageMarginY = 12;
-constexpr int sectionGap = 14;
+constexpr int poolSectionGap = 14;
 constexpr int sectionInset = 10;
 constexpr int sectionHeading = 24;
 constexpr int columnGap = 8;
@@ -20,8 +20,8 @@ constexpr int scrollStrip = 10;
 PoolSections poolSectionsFor(juce::Rectangle<int> page)
 {
     const int inner = std::max(page.getWidth() - 2 * pageMarginX, 0);
-    const int patternWidth = std::min((inner - 2 * sectionGap) / 3 * 2 + sectionGap, inner);
-    const int gap = std::min(inner - patternWidth, sectionGap);
+    const int patternWidth = std::min((inner - 2 * poolSectionGap) / 3 * 2 + poolSectionGap, inner);
+    const int gap = std::min(inner - patternWidth, poolSectionGap);
     const int height = std::max(page.getHeight() - 2 * pageMarginY, 0);
     const int left = page.getX() + pageMarginX;
     const int top = page.getY() + pageMarginY;

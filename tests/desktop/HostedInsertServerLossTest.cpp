@@ -1,7 +1,7 @@
 // The real controller on a JACK dummy server with Test Gain as a pad insert and its editor
 // window open: the server is killed, so the library's notice thread stops the device; the
 // controller lives on, the window closes on the message thread, and once the server is back
-// the insert plays again and its editor opens again.
+// the insert plays again, with the gain the user set in it, and its editor opens again.
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "tests/desktop/DesktopControllerFixture.h"
@@ -41,6 +41,13 @@ protected:
         return HostAccess::impl(host()).editorWindows;
     }
     std::uint64_t gainProcessCalls() { return host().externalPluginProcessMetrics().processCalls; }
+    juce::AudioProcessorParameter* liveGainParameter()
+    {
+        for (auto& slot : HostAccess::impl(host()).slots)
+            if (slot.effectId == "fx-gain" && slot.instance != nullptr)
+                return slot.instance->getParameters()[0];
+        return nullptr;
+    }
 
     // Runs the message loop until the condition holds; the limit only guards a hang.
     static bool within(const std::function<bool()>& condition)
@@ -78,6 +85,11 @@ TEST_F(HostedInsertServerLossTest, TheWindowClosesOnTheMessageThreadAndTheInsert
     ASSERT_TRUE(windows().front()->isVisible());
     ASSERT_TRUE(within([&] { return gainProcessCalls() > 0; })) << "Test Gain never processed a block";
 
+    // The user turns the gain in the plug-in; the project has not captured it.
+    auto* gainParameter = liveGainParameter();
+    ASSERT_NE(gainParameter, nullptr);
+    gainParameter->setValueNotifyingHost(0.25f);
+
     log.clear();
     ASSERT_TRUE(jack->kill());
     ASSERT_TRUE(within([&] { return windows().empty(); })) << "the window stayed open";
@@ -93,6 +105,8 @@ TEST_F(HostedInsertServerLossTest, TheWindowClosesOnTheMessageThreadAndTheInsert
     ASSERT_TRUE(jack->restart()) << jack->problem();
     ASSERT_TRUE(within([&] { return gainProcessCalls() > 0; })) << "Test Gain did not play after the server came back";
     EXPECT_TRUE(host().loadStatusForEffectId("fx-gain").ok) << host().loadStatusForEffectId("fx-gain").message;
+    ASSERT_NE(liveGainParameter(), nullptr);
+    EXPECT_FLOAT_EQ(liveGainParameter()->getValue(), 0.25f) << "the edit was lost with the released instance";
     impl().openInsertEditor(target, "PAD INSERT", "fx-gain");
     ASSERT_EQ(windows().size(), 1u);
     EXPECT_TRUE(windows().front()->isVisible());

@@ -20,7 +20,7 @@ namespace nolk::test
 namespace
 {
 using desktop::ViewPlayheadTransport;
-using Target = ViewPlayheadTransport::Target;
+using PlayheadTarget = ViewPlayheadTransport::Target;
 
 // A model filled in by hand: patterns 5, 6 and 7 of 768 ticks, 9 of 384; sequence 3 of 1536
 // ticks with pattern 6 at 0 and 7 at 768; a pad clip of pattern 9 at 1000 with source start 96; a
@@ -59,7 +59,7 @@ public:
     desktop::ViewPadClip padClipAt(int index) const override { return clips[static_cast<std::size_t>(index)]; }
 };
 
-ViewPlayheadTransport playing(Target target, std::int64_t tick)
+ViewPlayheadTransport playing(PlayheadTarget target, std::int64_t tick)
 {
     ViewPlayheadTransport transport;
     transport.target = target;
@@ -74,7 +74,7 @@ ViewPlayheadTransport playing(Target target, std::int64_t tick)
 TEST(ViewPlayheadsTest, PatternViewsByTarget)
 {
     const HandModel model;
-    auto loop = playing(Target::song, 0);
+    auto loop = playing(PlayheadTarget::song, 0);
     loop.songLoopStartTick = 384;
     loop.songLoopLengthTicks = 768;
     loop.songLoopInForce = true;
@@ -86,7 +86,7 @@ TEST(ViewPlayheadsTest, PatternViewsByTarget)
         std::uint64_t pattern;
         std::optional<std::int64_t> expected;
     };
-    auto stopped = playing(Target::pattern, 800);
+    auto stopped = playing(PlayheadTarget::pattern, 800);
     stopped.playing = false;
     auto loopAt = [loop](std::int64_t tick) {
         auto transport = loop;
@@ -94,17 +94,17 @@ TEST(ViewPlayheadsTest, PatternViewsByTarget)
         return transport;
     };
     const Case cases[] {
-        { "playing pattern 5 at 800", playing(Target::pattern, 800), 5, 32 },
-        { "pattern 6 is not playing", playing(Target::pattern, 800), 6, std::nullopt },
-        { "no pattern id", playing(Target::pattern, 800), 0, std::nullopt },
-        { "unknown pattern", playing(Target::pattern, 800), 77, std::nullopt },
+        { "playing pattern 5 at 800", playing(PlayheadTarget::pattern, 800), 5, 32 },
+        { "pattern 6 is not playing", playing(PlayheadTarget::pattern, 800), 6, std::nullopt },
+        { "no pattern id", playing(PlayheadTarget::pattern, 800), 0, std::nullopt },
+        { "unknown pattern", playing(PlayheadTarget::pattern, 800), 77, std::nullopt },
         { "stopped", stopped, 5, std::nullopt },
-        { "sequence, pos 464 before the slot", playing(Target::sequence, 2000), 7, std::nullopt },
-        { "sequence, pos 864 in the slot at 768", playing(Target::sequence, 2400), 7, 96 },
-        { "sequence, the slot at 768 runs to the end", playing(Target::sequence, 1536 + 1535), 7, 767 },
-        { "sequence, pattern 6 at 0", playing(Target::sequence, 1536 + 10), 6, 10 },
-        { "song clip at 1000 from 96", playing(Target::song, 1300), 9, 12 },
-        { "song clip ends at 1768", playing(Target::song, 1768), 9, std::nullopt },
+        { "sequence, pos 464 before the slot", playing(PlayheadTarget::sequence, 2000), 7, std::nullopt },
+        { "sequence, pos 864 in the slot at 768", playing(PlayheadTarget::sequence, 2400), 7, 96 },
+        { "sequence, the slot at 768 runs to the end", playing(PlayheadTarget::sequence, 1536 + 1535), 7, 767 },
+        { "sequence, pattern 6 at 0", playing(PlayheadTarget::sequence, 1536 + 10), 6, 10 },
+        { "song clip at 1000 from 96", playing(PlayheadTarget::song, 1300), 9, 12 },
+        { "song clip ends at 1768", playing(PlayheadTarget::song, 1768), 9, std::nullopt },
         { "song loop folds 1752 to 984, before the clip", loopAt(1752), 9, std::nullopt },
         { "song loop folds 1900 to 1132", loopAt(1900), 9, (1132 - 1000 + 96) % 384 },
     };
@@ -114,8 +114,8 @@ TEST(ViewPlayheadsTest, PatternViewsByTarget)
     // A slot at 1152 of a 1536-tick sequence plays only its first 384 ticks.
     HandModel late;
     late.slots = { { 7, 1152 } };
-    EXPECT_EQ(desktop::patternPlayheadTickForView(playing(Target::sequence, 1535), late, 7), 383);
-    EXPECT_FALSE(desktop::patternPlayheadTickForView(playing(Target::sequence, 1536 + 100), late, 7));
+    EXPECT_EQ(desktop::patternPlayheadTickForView(playing(PlayheadTarget::sequence, 1535), late, 7), 383);
+    EXPECT_FALSE(desktop::patternPlayheadTickForView(playing(PlayheadTarget::sequence, 1536 + 100), late, 7));
 }
 
 TEST(ViewPlayheadsTest, SongLoopFoldsIntoItsHalfOpenRange)
@@ -157,7 +157,7 @@ TEST(ViewPlayheadsTest, ExactTicksUseTheSnapshotAndShowBadTicksAsZero)
     };
     for (const auto& c : cases)
     {
-        auto transport = playing(Target::song, 0);
+        auto transport = playing(PlayheadTarget::song, 0);
         transport.exactTickForAudio = c.audioTick;
         transport.snapshot.valid = c.valid;
         transport.snapshot.playing = true;
@@ -170,7 +170,7 @@ TEST(ViewPlayheadsTest, ExactTicksUseTheSnapshotAndShowBadTicksAsZero)
     }
 
     // The exact pattern view: pattern 5 at 800.5 shows 32.5.
-    auto transport = playing(Target::pattern, 800);
+    auto transport = playing(PlayheadTarget::pattern, 800);
     transport.exactTickForAudio = 800.5;
     EXPECT_EQ(desktop::patternPlayheadTickExactForView(transport, model, 5, 0.0), std::optional(32.5));
     // A valid snapshot that says stopped wins over the engine's flag.
@@ -189,17 +189,17 @@ TEST(ViewPlayheadsTest, SequenceViewsByTarget)
         std::uint8_t number;
         std::optional<double> expected;
     };
-    auto stopped = playing(Target::sequence, 100);
+    auto stopped = playing(PlayheadTarget::sequence, 100);
     stopped.playing = false;
     const Case cases[] {
-        { "playing sequence 3 at 1600", playing(Target::sequence, 1600), 3, 64.0 },
-        { "another sequence", playing(Target::sequence, 1600), 4, std::nullopt },
-        { "number 0", playing(Target::sequence, 1600), 0, std::nullopt },
-        { "number 100", playing(Target::sequence, 1600), 100, std::nullopt },
+        { "playing sequence 3 at 1600", playing(PlayheadTarget::sequence, 1600), 3, 64.0 },
+        { "another sequence", playing(PlayheadTarget::sequence, 1600), 4, std::nullopt },
+        { "number 0", playing(PlayheadTarget::sequence, 1600), 0, std::nullopt },
+        { "number 100", playing(PlayheadTarget::sequence, 1600), 100, std::nullopt },
         { "stopped", stopped, 3, std::nullopt },
-        { "song block at 4000, not wrapped", playing(Target::song, 5000), 3, 1000.0 },
-        { "song before the block", playing(Target::song, 3999), 3, std::nullopt },
-        { "pattern target", playing(Target::pattern, 1600), 3, std::nullopt },
+        { "song block at 4000, not wrapped", playing(PlayheadTarget::song, 5000), 3, 1000.0 },
+        { "song before the block", playing(PlayheadTarget::song, 3999), 3, std::nullopt },
+        { "pattern target", playing(PlayheadTarget::pattern, 1600), 3, std::nullopt },
     };
     for (const auto& c : cases)
         EXPECT_EQ(desktop::sequencePlayheadTickExactForView(c.transport, model, c.number, 0.0), c.expected) << c.name;
