@@ -5,12 +5,14 @@
 //
 // Each action is timed from the moment its event has been sent (a click's press is sent before,
 // its release, on which the button acts, then) to its effect. What the machine adds to that is
-// told from what the application does. The message thread's time on a processor meanwhile, less
-// the time it spent answering the agents' adds that were answered meanwhile, is its work for the
-// user, which a starved machine does not lengthen, and must stay within the limit every time: the
-// agents' calls go on between the window's turns by design, and on starved processors the effect
-// shows late (the display server and the paint's timer wait too) while they go on. The cost of an
-// add is measured just before each action, on the same machine in the same state. The wall time
+// told from what the application does. The message thread's time on a processor meanwhile is its
+// own work and must stay within the limit every time, less one part: the agents' calls go on
+// between the window's turns by design, and on starved processors every thread the effect passes
+// through (the paint's timer, the display) waits its turn too, so the calls answered meanwhile
+// pile up with the machine's lateness. Of the time spent on the adds answered meanwhile (each
+// add's cost measured just before the action, on the same machine in the same state), the share
+// the message thread spent waiting for a processor is taken out. Where it did not wait, all of its
+// time counts, as a window that served the calls ahead of its user would spend it. The wall time
 // less the message thread's wait for a processor must stay within the limit too, where no thread
 // of the application waited long for one. CTest runs the case alone (RUN_SERIAL): the agents load
 // the processors enough themselves.
@@ -160,7 +162,16 @@ struct Answer
 
     bool starved() const { return processWaitingForProcessor >= starvedAfter; }
     std::chrono::milliseconds tookWhenRunnable() const { return took - waitingForProcessor; }
-    std::chrono::milliseconds runningForTheUser() const { return std::max(running - answeringAgents, 0ms); }
+    // The message thread's time on a processor, less the part of its time on the agents' adds that
+    // lay in its waits for a processor: the share of its time it spent waiting.
+    std::chrono::milliseconds runningForTheUser() const
+    {
+        const auto busy = running + waitingForProcessor;
+        if (busy <= 0ms)
+            return running;
+        const auto lateness = answeringAgents * waitingForProcessor.count() / busy.count();
+        return std::max(running - lateness, 0ms);
+    }
     std::string text() const
     {
         return std::to_string(took.count()) + "(" + std::to_string(running.count()) + "-"
