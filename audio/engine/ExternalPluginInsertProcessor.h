@@ -81,6 +81,15 @@ public:
     // Message thread: the loaded insert's current state, empty when the host has none.
     virtual std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string& effectId) = 0;
 
+    // Message thread: what a save writes for the insert whose stored state is `stored`. A host
+    // that keeps the states of plug-ins a device stop released answers for those too.
+    virtual std::optional<domain::ExternalPluginInsertState>
+    captureStateForSave(const std::string& effectId, const domain::ExternalPluginInsertState& stored)
+    {
+        (void) stored;
+        return captureStateForEffectId(effectId);
+    }
+
     // Publishing or message thread; may block while loading. Afterwards notes can be queued
     // and the instrument rendered.
     virtual void prepareExternalInstrument(const std::string& instrumentId,

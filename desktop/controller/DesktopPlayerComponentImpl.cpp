@@ -226,7 +226,9 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                              } }),
       ui(std::make_unique<DesktopControllerUi>(themeSettings, core->session, makeModeBarHooks())),
       pluginStateCapture(core->session,
-                         [this](const std::string& key) { return core->pluginHost->captureStateForEffectId(key); }),
+                         [this](const std::string& key, const domain::ExternalPluginInsertState& stored) {
+                             return core->pluginHost->captureStateForSave(key, stored);
+                         }),
       projectLifecycle(std::make_unique<DesktopProjectLifecycle>(
           core->session, core->sessionSequencer, projectDecisionOverlay, projectNameOverlay,
           DesktopProjectLifecycle::Reactions {

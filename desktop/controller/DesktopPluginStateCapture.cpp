@@ -64,12 +64,12 @@ void DesktopPluginStateCapture::captureExternalPluginStatesForTarget(const runti
     const auto* chain = session.insertChainFor(target);
     if (chain == nullptr)
         return;
-    std::vector<std::string> effectIds;
+    std::vector<std::pair<std::string, domain::ExternalPluginInsertState>> effects;
     for (const auto& effect : chain->effects)
         if (effect.isExternalPlugin())
-            effectIds.push_back(effect.id);
-    for (const auto& effectId : effectIds)
-        if (auto state = lookup(effectId))
+            effects.emplace_back(effect.id, effect.plugin);
+    for (const auto& [effectId, stored] : effects)
+        if (auto state = lookup(effectId, stored))
             session.setExternalPluginInsertState(target, effectId, std::move(*state));
 }
 
@@ -79,7 +79,7 @@ void DesktopPluginStateCapture::capturePadInstrumentPluginState(const domain::Pa
     const auto* stored = pad != nullptr ? pad->instrumentPluginSource() : nullptr;
     if (stored == nullptr)
         return;
-    auto state = lookup(runtime::padInstrumentSlotId(*stored, padTrackId));
+    auto state = lookup(runtime::padInstrumentSlotId(*stored, padTrackId), *stored);
     if (!state)
         return;
     // The host knows the instance, not which pad plays it or at which note.
@@ -94,7 +94,7 @@ void DesktopPluginStateCapture::captureInstrumentTrackPluginState(std::uint64_t 
     const auto* stored = track != nullptr ? track->instrumentPluginSource() : nullptr;
     if (stored == nullptr)
         return;
-    auto state = lookup(runtime::instrumentTrackSlotId(audioTrackId, *stored));
+    auto state = lookup(runtime::instrumentTrackSlotId(audioTrackId, *stored), *stored);
     if (!state)
         return;
     state->sharedInstanceId = stored->sharedInstanceId;

@@ -24,8 +24,10 @@ namespace nolk::desktop
 class DesktopPluginStateCapture
 {
 public:
-    // The live state of the host's instance under a key, or nothing when none is loaded.
-    using StateLookup = std::function<std::optional<domain::ExternalPluginInsertState>(const std::string& key)>;
+    // The state to save for the host's instance under a key, given the state the project stores
+    // for it, or nothing when the host has none to give.
+    using StateLookup = std::function<std::optional<domain::ExternalPluginInsertState>(
+        const std::string& key, const domain::ExternalPluginInsertState& stored)>;
 
     DesktopPluginStateCapture(runtime::ProjectSession& session, StateLookup lookup);
 

@@ -98,6 +98,17 @@ DesktopExternalPluginHost::captureStateForEffectId(const std::string& effectId)
     return impl->captureStateForEffectId(effectId);
 }
 
+std::optional<domain::ExternalPluginInsertState>
+DesktopExternalPluginHost::captureStateForSave(const std::string& effectId, const domain::ExternalPluginInsertState& stored)
+{
+    // A release elsewhere leaves its instances to the message thread: their states are kept once
+    // they are finished.
+    impl->finishDetachedReleases();
+    if (auto live = impl->captureStateForEffectId(effectId))
+        return live;
+    return impl->releasedStates.keptFor(effectId, stored);
+}
+
 void DesktopExternalPluginHost::prepareExternalInstrument(const std::string& effectId,
                                                           const domain::ExternalPluginInsertState& state,
                                                           double sampleRate, int blockSize, int outputChannels)

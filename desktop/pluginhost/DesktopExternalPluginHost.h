@@ -65,6 +65,12 @@ public:
     audio::ExternalPluginProcessMetrics externalPluginProcessMetrics() const override;
     void resetExternalPluginProcessMetrics() override;
     std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string& effectId) override;
+    // What a save writes for the effect id, whose stored state in the project is `stored`: the
+    // live instance's state, or, while a device stop has left none loaded, the state the last
+    // one was released in as long as the project still stores what that one was given. Nothing
+    // when neither holds. Message thread.
+    std::optional<domain::ExternalPluginInsertState>
+    captureStateForSave(const std::string& effectId, const domain::ExternalPluginInsertState& stored) override;
     void prepareExternalInstrument(const std::string& effectId, const domain::ExternalPluginInsertState& state,
                                    double sampleRate, int blockSize, int outputChannels) override;
     void noteOnExternalInstrument(const std::string& effectId, int note, int velocity, int noteKey) override;

@@ -27,6 +27,18 @@ domain::ExternalPluginInsertState ReleasedPluginStates::takeFor(const std::strin
     return state;
 }
 
+std::optional<domain::ExternalPluginInsertState>
+ReleasedPluginStates::keptFor(const std::string& effectId, const domain::ExternalPluginInsertState& stored) const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto found = kept.find(effectId);
+    if (found == kept.end() || ! (found->second.given == stored))
+        return std::nullopt;
+    auto state = stored;
+    state.stateBase64 = found->second.capturedStateBase64;
+    return state;
+}
+
 void ReleasedPluginStates::retainOnly(const std::vector<std::string>& effectIds)
 {
     const std::lock_guard<std::mutex> guard(lock);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     // is the state it was kept with, else `given` itself. The effect id's entry goes either way.
     [[nodiscard]] domain::ExternalPluginInsertState takeFor(const std::string& effectId,
                                                             const domain::ExternalPluginInsertState& given);
+    // The state kept for the effect id while `stored` is the state it was kept with: `stored`
+    // with the kept plug-in state. The entry stays for the next instance.
+    [[nodiscard]] std::optional<domain::ExternalPluginInsertState>
+    keptFor(const std::string& effectId, const domain::ExternalPluginInsertState& stored) const;
     // Forgets the effect ids not listed: their effects left the project.
     void retainOnly(const std::vector<std::string>& effectIds);
 
@@ -34,7 +39,7 @@ private:
         domain::ExternalPluginInsertState given;
         std::string capturedStateBase64;
     };
-    std::mutex lock;
+    mutable std::mutex lock;
     std::map<std::string, Kept> kept;
 };
 

@@ -35,7 +35,8 @@ struct ScriptedHost
 
     desktop::DesktopPluginStateCapture::StateLookup lookup()
     {
-        return [this](const std::string& key) -> std::optional<domain::ExternalPluginInsertState> {
+        return [this](const std::string& key,
+                      const domain::ExternalPluginInsertState&) -> std::optional<domain::ExternalPluginInsertState> {
             asked.push_back(key);
             const auto found = live.find(key);
             return found != live.end() ? std::optional(found->second) : std::nullopt;

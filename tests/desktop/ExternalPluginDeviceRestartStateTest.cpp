@@ -1,7 +1,7 @@
 // A device restart releases every hosted plug-in and prepares them again from the states the
 // engine keeps, which the project captures only at its own operations: what the user changed in
-// a plug-in since must come back with it, unless the project itself gave the insert another
-// state in between (an undo, a load).
+// a plug-in since must come back with it, and reach a save made while the device is down, unless
+// the project itself gave the insert another state in between (an undo, a load).
 #include "tests/desktop/HostedPluginFixture.h"
 
 #include <thread>
@@ -113,6 +113,59 @@ TEST_F(ExternalPluginDeviceRestartStateTest, AnEditSinceTheLoadComesBackUnlessTh
         const auto captured = host.captureStateForEffectId("fx-1");
         ASSERT_TRUE(captured.has_value());
         EXPECT_EQ(captured->stateBase64 == loaded.stateBase64, each.expectedGain == 0.8f);
+        impl().retainExternalPluginInserts({});
+    }
+}
+
+// A save made while the device is down (no instance loaded) writes what the user changed too,
+// unless the project stores another state by then; what it writes is what plays once the device
+// is back.
+TEST_F(ExternalPluginDeviceRestartStateTest, ASaveWhileTheDeviceIsDownWritesTheEditUnlessTheProjectChangedTheState)
+{
+    const auto loaded = savedAt(0.8f);
+    const auto changedByProject = savedAt(0.4f);
+    struct Case
+    {
+        const char* name;
+        Release release;
+        bool edited;
+        bool projectChanged; // the project stores the state at 0.4 when it saves
+    };
+    const Case cases[] = {
+        { "here, edited", Release::onMessageThread, true, false },
+        { "here, not edited", Release::onMessageThread, false, false },
+        { "here, project changed", Release::onMessageThread, true, true },
+        { "elsewhere, edited", Release::elsewhere, true, false },
+        { "elsewhere, project changed", Release::elsewhere, true, true },
+        { "elsewhere and tick, edited", Release::elsewhereThenTick, true, false },
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        ASSERT_TRUE(prepareInsert("fx-1", loaded));
+        if (each.edited)
+            setGain("fx-1", 0.25f);
+        const auto live = host.captureStateForEffectId("fx-1");
+        ASSERT_TRUE(live.has_value());
+
+        release(each.release);
+        ASSERT_EQ(slotOf("fx-1"), nullptr);
+        const auto stored = each.projectChanged ? changedByProject : loaded;
+        const auto saved = host.captureStateForSave("fx-1", stored);
+        if (each.projectChanged)
+        {
+            EXPECT_FALSE(saved.has_value()) << "the project's own state is kept";
+        }
+        else
+        {
+            ASSERT_TRUE(saved.has_value());
+            EXPECT_EQ(saved->stateBase64, live->stateBase64);
+        }
+
+        // The device comes back with the state the project now stores.
+        ASSERT_TRUE(prepareInsert("fx-1", saved.value_or(stored)));
+        const float expected = each.projectChanged ? 0.4f : (each.edited ? 0.25f : 0.8f);
+        EXPECT_FLOAT_EQ(gainOf("fx-1"), expected);
         impl().retainExternalPluginInserts({});
     }
 }
