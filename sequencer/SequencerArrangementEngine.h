@@ -47,6 +47,8 @@ public:
     void clear();
     // The "Arrangement" object of the sequencer state.
     juce::var saveToVar() const;
+    // The same with every list of records empty, for a writer that writes the records itself.
+    juce::var saveFrameToVar() const;
     // Replaces the whole arrangement with the object's records, dropping those that fail their
     // checks; false, with nothing changed, for a value that is no object.
     bool loadFromVar(const juce::var& value);
@@ -321,6 +323,10 @@ public:
     bool setSongTimelineGrid(SongTimelineGrid grid);
 
 private:
+    friend class ArrangementEngineTextWriter;
+
+    juce::var objectToVar(bool withRecords) const;
+
     // Tests build states that no edit makes, to show that the validation finds them.
     friend struct SequencerArrangementEngineTestAccess;
 
