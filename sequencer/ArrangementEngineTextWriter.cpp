@@ -2,7 +2,6 @@
 
 #include "sequencer/ArrangementStateJson.h"
 #include "sequencer/JsonTextWriter.h"
-#include "sequencer/KeptEventRuns.h"
 
 #include <algorithm>
 #include <array>
@@ -11,33 +10,6 @@
 
 namespace nolk::sequencer
 {
-
-template <typename Record>
-template <typename IdOf, typename Write>
-std::vector<typename KeptRecordRuns<Record>::Piece> KeptRecordRuns<Record>::runsOf(const std::vector<Record>& records,
-                                                                                   IdOf&& idOf, Write&& write)
-{
-    std::vector<Piece> result;
-    std::size_t first = 0;
-    for (std::size_t index = 0; index < records.size(); ++index)
-    {
-        const auto id = idOf(records[index]);
-        const bool last = index + 1 == records.size();
-        if (! last && ! eventEndsRun(id) && index + 1 - first < longestRun)
-            continue;
-        const auto begin = records.begin() + static_cast<std::ptrdiff_t>(first);
-        const auto end = records.begin() + static_cast<std::ptrdiff_t>(index + 1);
-        auto found = runs.find(idOf(*begin));
-        if (found == runs.end() || ! std::equal(begin, end, found->second.records.begin(), found->second.records.end()))
-            found = runs.insert_or_assign(idOf(*begin), KeptRun { { begin, end }, write(begin, end) }).first;
-        found->second.use = currentUse;
-        result.push_back(found->second.written);
-        first = index + 1;
-    }
-    std::erase_if(runs, [this](const auto& entry) { return entry.second.use != currentUse; });
-    ++currentUse;
-    return result;
-}
 
 namespace
 {
@@ -123,7 +95,7 @@ std::vector<ArrangementEngineTextWriter::Piece> ArrangementEngineTextWriter::wri
         {
             if (index > 0)
                 pieces.push_back(structural(","));
-            pieces.push_back(runs[index]);
+            pieces.push_back(*runs[index]);
         }
         pieces.push_back(structural(recordLineAt(listIndent) + "]"));
     };

@@ -1,6 +1,7 @@
 // The arrangement's member of the sequencer state written run by run: after every kind of edit
 // the text is the plain writer's text of the engine's own value, and what it writes anew is the
 // changed records' runs, not the arrangement.
+#include "ArrangementTestAccess.h"
 #include "ArrangementTestHelpers.h"
 #include "sequencer/ArrangementEngineTextWriter.h"
 #include "sequencer/JsonTextWriter.h"
@@ -102,6 +103,14 @@ TEST(ArrangementEngineTextWriterTest, EveryTextIsThePlainTextAndOnlyTheChangedRu
           fewRuns },
         { "a block deleted", [](WrittenSong& s) { EXPECT_TRUE(s.arrangement.deleteSequenceBlock(s.blocks[50])); }, fewRuns },
         { "a MIDI clip deleted", [](WrittenSong& s) { EXPECT_TRUE(s.arrangement.deleteMidiClip(s.midiClips[0])); }, fewRuns },
+        { "blocks of one id in two runs, as no edit leaves them",
+          [](WrittenSong& s) {
+              auto& blocks = SequencerArrangementEngineTestAccess::sequenceBlocks(s.arrangement);
+              blocks[200] = blocks[10];
+              blocks[200].timelineStartTick += 1;
+              s.arrangement.bumpRevision();
+          },
+          fewRuns },
         { "the grid", [](WrittenSong& s) { EXPECT_TRUE(s.arrangement.setSongTimelineGrid(SongTimelineGrid::Bar)); }, 4096 },
         { "every audio clip deleted",
           [](WrittenSong& s) {
