@@ -16,7 +16,9 @@ domain::SharedText SequencerStateTextWriter::write(const SequencerPlayback& play
                    && std::find(lastStamps.begin(), lastStamps.end(), std::pair { name, stamp }) != lastStamps.end();
         },
         [this](const sequencer::SequencerPatternEngine& patterns) { return patternText.write(patterns); },
-        [this](const sequencer::SequencerArrangementEngine& arrangement) { return arrangementText.write(arrangement); });
+        [this](const sequencer::SequencerArrangementEngine& arrangement) {
+            return arrangementText.write(arrangement);
+        });
     auto text = writer.writeMembers(members);
     lastStamps = std::move(stamps);
     return text;

@@ -95,7 +95,8 @@ juce::String SequencerUndoStepNames::sequencerSequenceUndoTransactionName(
         if (after.count(number) == 0)
             return "Delete " + sequenceDisplayName(*sequence);
     for (const auto& [number, sequence] : before)
-        if (const auto& changed = after.at(number); sequence != changed && !sequencerSequencesEqual(*sequence, *changed))
+        if (const auto& changed = after.at(number);
+            sequence != changed && !sequencerSequencesEqual(*sequence, *changed))
             return sequencerSingleSequenceUndoTransactionName(*sequence, *changed);
     return "Change SEQUENCE";
 }
