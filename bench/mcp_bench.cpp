@@ -7,7 +7,8 @@
 // silence analysis of a 10-minute clip, transient analysis of a 1-minute pad, the conversion
 // of a 1- and a 10-minute song render to WAV and MP3, the song render tool of a 10-minute
 // song with the message thread's longest block, how soon a server stop ends a render, and the
-// pattern read and event and step edits of a 3,000- and a 30-event pattern.
+// pattern read and event and step edits of a 3,000- and a 30-event pattern, and sequence and
+// song timeline edits, undone and redone, on projects of about 2,000 and 200 timeline items.
 #include "bench/PeakResidentMemory.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectModel.h"
@@ -1439,4 +1440,234 @@ void BM_McpPatternEdits(benchmark::State& state)
     host.service().stop();
 }
 BENCHMARK(BM_McpPatternEdits)->Arg(30)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+// Song edits on the large project above with more on its timeline and in its sequences
+// (`range(0)` 2000: about 2,000 timeline items and 90 sequences; 200: the project as it is, with
+// 9 sequences), saved and loaded back, with the application's undo history behind the hooks.
+// Rounds of: a pattern clip moved in a sequence and back, a sequence block moved on the song
+// and back, an audio clip moved and back, then the last step undone and redone. Reports for each
+// edit its round trip of "tools/call" over one keep-alive connection (p50, p99, in
+// milliseconds) and, run again by the handler on this thread, the message thread's block (p99
+// and longest); undo and redo are timed as the message thread runs them.
+#include "mcp/tools/McpPatternSequenceHandlers.h"
+#include "mcp/tools/McpTimelineItemHandlers.h"
+#include "sequencer/SequencerSequenceEngine.h"
+
+namespace
+{
+constexpr int songEditRounds = 300;
+constexpr int songEditCallsPerRound = 6;
+constexpr std::int64_t songBar = 384;
+constexpr std::int64_t farAwayTick = 4000 * songBar;
+
+struct SongEditProject
+{
+    std::uint64_t blockId { 0 };
+    std::int64_t blockStart { 0 };
+    std::uint64_t audioClipId { 0 };
+    std::int64_t audioClipStart { 0 };
+    std::uint64_t sequencedPatternId { 0 };
+    int timelineItems { 0 };
+};
+
+int timelineItemCount(const nolk::sequencer::SequencerArrangementEngine& arrangement)
+{
+    return arrangement.getSequenceBlockCount() + arrangement.getPadClipCount() + arrangement.getAudioClipCount()
+           + arrangement.getMidiClipCount();
+}
+
+// Each sequence, 8 bars long, holds in every group that group's first pattern (2 bars) at bars 1
+// and 5.
+std::string addSequences(nolk::mcp::test::HeadlessMcpHost& host, int count)
+{
+    auto& patterns = host.sequencer().sequencerPatternEngine();
+    auto& sequences = host.sequencer().sequencerSequenceEngine();
+    while (sequences.getSequenceCount() < count)
+        if (sequences.createSequence("Scene " + juce::String(sequences.getSequenceCount() + 1)) == 0)
+            return "could not make a sequence";
+    for (int index = 0; index < count; ++index)
+    {
+        const auto number = sequences.getSequenceNumberAt(index);
+        if (! sequences.setSequenceBars(patterns, number, 8))
+            return "could not lengthen a sequence";
+        for (int group = 0; group < 8; ++group)
+            for (const std::int64_t start : { std::int64_t { 0 }, 4 * songBar })
+                if (! sequences.addPatternClipToGroup(patterns, number, group, patterns.getPatternIdAt(group), start))
+                    return "could not place a pattern in a sequence";
+    }
+    return {};
+}
+
+std::string loadSongEditProject(nolk::mcp::test::HeadlessMcpHost& host, int items, SongEditProject& out)
+{
+    if (auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+        return error;
+    auto& patterns = host.sequencer().sequencerPatternEngine();
+    auto& arrangement = host.sequencer().sequencerArrangement();
+    const auto lane = arrangement.getAudioLaneAt(0)->audioLaneId;
+    const auto instrumentTrack = arrangement.getMidiClipAt(0)->audioTrackId;
+    // Rounds of three pad clips, an audio clip and a MIDI clip after what is there.
+    for (int round = 0; timelineItemCount(arrangement) + 5 <= items; ++round)
+    {
+        const std::int64_t start = 40000 + round * songBar;
+        const auto midiClip = arrangement.createMidiClip(instrumentTrack, start, songBar);
+        if (arrangement.createDetachedPatternClips(patterns, patterns.getPatternIdAt(round % 64), start) == 0
+            || arrangement.createAudioClip(lane, 1, start, songBar, 0, 48000) == 0 || midiClip == 0
+            || arrangement.addMidiClipNote(midiClip, start, 96, 60, 100) == 0)
+            return "could not place the clips";
+    }
+    if (auto error = addSequences(host, items >= 2000 ? 90 : 9); ! error.empty())
+        return error;
+    host.session().markSequencerStateDirty(host.sequencer(), false);
+
+    auto& session = host.session();
+    if (const auto saved = session.saveCurrentProjectAs("Song", &host.sequencer()); ! saved.ok)
+        return "could not save the project: " + saved.message;
+    if (const auto loaded = session.loadProjectFromLocation(session.getCurrentProjectLocation(), &host.sequencer());
+        ! loaded.ok)
+        return "could not load the project: " + loaded.message;
+
+    const auto& loaded = host.sequencer().sequencerArrangement();
+    const auto* block = loaded.getSequenceBlockAt(0);
+    const auto* clip = loaded.getAudioClipAt(0);
+    if (block == nullptr || clip == nullptr)
+        return "the loaded project lacks its block or clip";
+    out = { block->blockId, block->timelineStartTick, clip->audioClipId, clip->timelineStartTick,
+            host.sequencer().sequencerPatternEngine().getPatternIdAt(0), timelineItemCount(loaded) };
+    return {};
+}
+
+constexpr const char* songEditTools[] = { "nolk_sequence_move_pattern_clip", "nolk_sequence_move_pattern_clip",
+                                          "nolk_timeline_move_item",         "nolk_timeline_move_item",
+                                          "nolk_timeline_move_item",         "nolk_timeline_move_item" };
+constexpr const char* songEditNames[] = { "sequence", "sequence", "block", "block", "audio", "audio" };
+
+// The pattern of group 1 in sequence 1 goes from bar 1 to bar 3 and back; the block and the clip
+// go far after everything and back.
+ToolCall songEditCall(int call, const SongEditProject& project)
+{
+    const auto kind = call % songEditCallsPerRound;
+    const bool there = kind % 2 == 0;
+    if (kind < 2)
+        return { songEditTools[kind], "{\"sequenceNumber\": 1, \"groupIndex\": 1, \"patternId\": "
+                                          + std::to_string(project.sequencedPatternId) + ", \"oldStartTick\": "
+                                          + std::to_string(there ? 0 : 2 * songBar) + ", \"newStartTick\": "
+                                          + std::to_string(there ? 2 * songBar : 0) + "}" };
+    const bool block = kind < 4;
+    const auto start = there ? farAwayTick : (block ? project.blockStart : project.audioClipStart);
+    return { songEditTools[kind], std::string("{\"kind\": \"") + (block ? "sequence_block" : "audio_clip")
+                                      + "\", \"itemId\": "
+                                      + std::to_string(block ? project.blockId : project.audioClipId)
+                                      + ", \"timelineStartTick\": " + std::to_string(start) + "}" };
+}
+
+double millisecondsOf(const std::function<void()>& run)
+{
+    const auto began = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+}
+
+void reportSpread(benchmark::State& state, const std::string& name, std::vector<double>& milliseconds)
+{
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters[name + "_p50_ms"] = percentile(milliseconds, 50);
+    state.counters[name + "_p99_ms"] = percentile(milliseconds, 99);
+    state.counters[name + "_max_ms"] = milliseconds.back();
+}
+
+void BM_McpSongEdits(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::bench::McpUndoHistoryHost history;
+    auto& host = history.mcpHost();
+    SongEditProject project;
+    if (const auto error = loadSongEditProject(host, static_cast<int>(state.range(0)), project); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (! host.service().start())
+    {
+        state.SkipWithError("no free port");
+        return;
+    }
+    history.startHistory();
+
+    auto sources = nolk::mcp::sequencerEditSources(host.service());
+    const std::map<std::string, nolk::mcp::ToolHandler> handlers {
+        { "nolk_sequence_move_pattern_clip", nolk::mcp::handlers::sequenceMovePatternClip(sources) },
+        { "nolk_timeline_move_item", nolk::mcp::handlers::moveTimelineItem(host.service()) }
+    };
+    auto& undoManager = history.undo().undoManager;
+    const auto callCount = songEditRounds * songEditCallsPerRound;
+    // One round by the handlers first, which also sets up what each path sets up once.
+    for (int call = 0; call < songEditCallsPerRound; ++call)
+    {
+        const auto next = songEditCall(call, project);
+        try
+        {
+            handlers.at(next.tool)(juce::JSON::parse(next.arguments));
+        }
+        catch (const std::exception& error)
+        {
+            state.SkipWithError((next.tool + ": " + error.what()).c_str());
+            return;
+        }
+    }
+
+    for (auto _ : state)
+    {
+        std::map<std::string, std::vector<double>> roundTrips;
+        bool failed = false;
+        // Each round's calls over the connection, then its last step undone and redone here.
+        std::vector<double> undos;
+        std::vector<double> redos;
+        for (int round = 0; round < songEditRounds && ! failed; ++round)
+        {
+            const auto calls = callKeepAliveMixed(
+                host, [&](int call) { return songEditCall(round * songEditCallsPerRound + call, project); },
+                songEditCallsPerRound);
+            for (const auto& [tool, timed] : calls)
+            {
+                failed = failed || timed.failed;
+                auto& into = roundTrips[tool];
+                into.insert(into.end(), timed.milliseconds.begin(), timed.milliseconds.end());
+            }
+            undos.push_back(millisecondsOf([&] { failed = failed || ! undoManager.undo(); }));
+            redos.push_back(millisecondsOf([&] { failed = failed || ! undoManager.redo(); }));
+        }
+        if (failed)
+        {
+            state.SkipWithError("a call, undo or redo failed");
+            return;
+        }
+
+        // The same edits again, each run by its handler here.
+        std::map<std::string, std::vector<double>> blocks;
+        for (int call = 0; call < callCount; ++call)
+        {
+            const auto next = songEditCall(call, project);
+            const auto arguments = juce::JSON::parse(next.arguments);
+            const auto& handler = handlers.at(next.tool);
+            blocks[songEditNames[call % songEditCallsPerRound]].push_back(
+                millisecondsOf([&] { benchmark::DoNotOptimize(handler(arguments)); }));
+        }
+
+        for (auto& [tool, milliseconds] : roundTrips)
+            reportSpread(state, tool == "nolk_timeline_move_item" ? "move" : "sequence", milliseconds);
+        for (auto& [name, milliseconds] : blocks)
+        {
+            std::sort(milliseconds.begin(), milliseconds.end());
+            state.counters[name + "_block_p99_ms"] = percentile(milliseconds, 99);
+            state.counters[name + "_block_max_ms"] = milliseconds.back();
+        }
+        reportSpread(state, "undo", undos);
+        reportSpread(state, "redo", redos);
+        state.counters["items"] = project.timelineItems;
+    }
+    host.service().stop();
+}
+BENCHMARK(BM_McpSongEdits)->Arg(200)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

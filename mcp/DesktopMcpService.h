@@ -4,6 +4,7 @@
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpAsyncJobTable.h"
 #include "mcp/McpPatternResultParts.h"
+#include "mcp/McpSongResultParts.h"
 #include "mcp/McpProjectStateParts.h"
 #include "mcp/McpRenderOptions.h"
 #include "mcp/McpToolCallHistory.h"
@@ -296,8 +297,9 @@ private:
     McpAsyncJobTable asyncJobs;
     // What the last project state read built, for the next read to reuse.
     mutable McpProjectStateParts projectStateParts;
-    // What the last pattern results built, for the next result to reuse.
+    // What the last pattern and song results built, for the next results to reuse.
     mutable McpPatternResultParts patternResultParts;
+    mutable McpSongResultParts songResultParts;
     // Last, so that its thread has stopped before anything a job reaches goes.
     std::unique_ptr<platform::JoiningThreadPool> analysisPool;
 

@@ -21,7 +21,7 @@ juce::var DesktopMcpService::sequenceResult(int sequenceNumber) const
 juce::var DesktopMcpService::songArrangementResult(unsigned long long firstCreatedBlockId,
                                                    unsigned long long firstCreatedPadClipId) const
 {
-    return desktop::songArrangementResult(session, engine, firstCreatedBlockId, firstCreatedPadClipId);
+    return songResultParts.songArrangementResult(session, engine, firstCreatedBlockId, firstCreatedPadClipId);
 }
 
 juce::var DesktopMcpService::eventVar(const sequencer::PadEvent& event)

@@ -25,63 +25,9 @@ TextPiece pieceOfText(std::string text)
     return std::make_shared<const std::string>(std::move(text));
 }
 
-// A text that never changes, as a piece and as it stands inside a JSON string.
-struct FixedText
-{
-    explicit FixedText(const std::string& text)
-        : plain(pieceOfText(text)), inString(pieceOfText(mcp::textInJsonString(text)))
-    {
-    }
-
-    void appendTo(mcp::WrittenJsonValue& value) const
-    {
-        value.text.push_back(plain);
-        value.textInString.push_back(inString);
-    }
-
-    TextPiece plain;
-    TextPiece inString;
-};
-
-const FixedText& separator()
-{
-    static const FixedText text(", ");
-    return text;
-}
-
-// Appends the pieces of each part that has any, with separators between them.
-void appendJoined(mcp::WrittenJsonValue& value, const std::vector<const mcp::WrittenJsonValue*>& parts)
-{
-    bool first = true;
-    for (const auto* part : parts)
-    {
-        if (part->text.empty())
-            continue;
-        if (! first)
-            separator().appendTo(value);
-        first = false;
-        value.text.insert(value.text.end(), part->text.begin(), part->text.end());
-        value.textInString.insert(value.textInString.end(), part->textInString.begin(), part->textInString.end());
-    }
-}
-
-// The values' one-line texts joined as array elements are; no pieces for none.
-mcp::WrittenJsonValue joinedText(const std::vector<juce::var>& values)
-{
-    mcp::WrittenJsonValue written;
-    if (values.empty())
-        return written;
-    std::string text;
-    for (const auto& value : values)
-    {
-        if (! text.empty())
-            text += ", ";
-        text += mcp::json::oneLineJson(value);
-    }
-    written.textInString.push_back(pieceOfText(mcp::textInJsonString(text)));
-    written.text.push_back(pieceOfText(std::move(text)));
-    return written;
-}
+using mcp::FixedJsonText;
+using mcp::appendJoinedElements;
+using mcp::joinedElementsText;
 } // namespace
 
 bool McpPatternResultParts::StepGrid::operator==(const StepGrid& other) const noexcept
@@ -101,17 +47,17 @@ McpPatternResultParts::RunParts McpPatternResultParts::writeRun(const std::vecto
         if (const auto step = activeStepOf(event.startTick, grid.freeTiming, grid.metrics))
             run.steps.push_back(tickVar(*step));
     }
-    run.eventsText = joinedText(run.events);
-    run.stepsText = joinedText(run.steps);
+    run.eventsText = joinedElementsText(run.events);
+    run.stepsText = joinedElementsText(run.steps);
     return run;
 }
 
 mcp::WrittenJsonValue McpPatternResultParts::padsOf(const sequencer::Pattern& pattern, KeptPattern& kept)
 {
-    static const FixedText open("[");
-    static const FixedText close("]");
-    static const FixedText betweenStepsAndEvents("], \"events\": [");
-    static const FixedText closePhrase("]}");
+    static const FixedJsonText open("[");
+    static const FixedJsonText close("]");
+    static const FixedJsonText betweenStepsAndEvents("], \"events\": [");
+    static const FixedJsonText closePhrase("]}");
 
     const StepGrid grid { sequencer::patternMetrics(pattern), pattern.timing == sequencer::TimingDivision::NoGrid };
     juce::Array<juce::var> pads;
@@ -151,13 +97,13 @@ mcp::WrittenJsonValue McpPatternResultParts::padsOf(const sequencer::Pattern& pa
         phraseVar.getDynamicObject()->setProperty("events", juce::var(std::move(events)));
 
         if (pads.size() > 0)
-            separator().appendTo(written);
+            FixedJsonText::separator().appendTo(written);
         headText += ", \"activeSteps\": [";
         written.textInString.push_back(pieceOfText(mcp::textInJsonString(headText)));
         written.text.push_back(pieceOfText(std::move(headText)));
-        appendJoined(written, stepTexts);
+        appendJoinedElements(written, stepTexts);
         betweenStepsAndEvents.appendTo(written);
-        appendJoined(written, eventTexts);
+        appendJoinedElements(written, eventTexts);
         closePhrase.appendTo(written);
         pads.add(std::move(phraseVar));
     }

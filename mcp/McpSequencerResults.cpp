@@ -39,6 +39,9 @@ std::optional<std::int64_t> freeTimingStep(std::int64_t startTick, const sequenc
     return step < metrics.stepCount ? step : 0;
 }
 
+
+} // namespace
+
 juce::var songEntriesVar(const audio::PadAuditionEngine& engine)
 {
     juce::Array<juce::var> entries;
@@ -61,8 +64,6 @@ juce::var songEntriesVar(const audio::PadAuditionEngine& engine)
     }
     return juce::var(std::move(entries));
 }
-
-} // namespace
 
 juce::var eventVar(const sequencer::PadEvent& event)
 {

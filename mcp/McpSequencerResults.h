@@ -45,6 +45,9 @@ std::optional<std::int64_t> activeStepOf(std::int64_t startTick, bool freeTiming
 juce::var sequenceResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,
                          int sequenceNumber);
 
+// "songEntries": the song's entries in order, each with its block's place and pad clip count.
+juce::var songEntriesVar(const audio::PadAuditionEngine& engine);
+
 // Entries, timeline items, blocks, pad clips and the layout analysis; never throws.
 juce::var songArrangementResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,
                                 std::uint64_t firstCreatedBlockId, std::uint64_t firstCreatedPadClipId);

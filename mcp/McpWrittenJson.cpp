@@ -28,6 +28,54 @@ std::string textInJsonString(const std::string& text)
     return literal.substr(1, literal.size() - 2);
 }
 
+FixedJsonText::FixedJsonText(const std::string& text) : plain(pieceOf(text)), inString(pieceOf(textInJsonString(text)))
+{
+}
+
+void FixedJsonText::appendTo(WrittenJsonValue& value) const
+{
+    value.text.push_back(plain);
+    value.textInString.push_back(inString);
+}
+
+const FixedJsonText& FixedJsonText::separator()
+{
+    static const FixedJsonText text(", ");
+    return text;
+}
+
+void appendJoinedElements(WrittenJsonValue& value, const std::vector<const WrittenJsonValue*>& parts)
+{
+    bool first = true;
+    for (const auto* part : parts)
+    {
+        if (part->text.empty())
+            continue;
+        if (! first)
+            FixedJsonText::separator().appendTo(value);
+        first = false;
+        value.text.insert(value.text.end(), part->text.begin(), part->text.end());
+        value.textInString.insert(value.textInString.end(), part->textInString.begin(), part->textInString.end());
+    }
+}
+
+WrittenJsonValue joinedElementsText(const std::vector<juce::var>& values)
+{
+    WrittenJsonValue written;
+    if (values.empty())
+        return written;
+    std::string text;
+    for (const auto& value : values)
+    {
+        if (! text.empty())
+            text += ", ";
+        text += json::oneLineJson(value);
+    }
+    written.textInString.push_back(pieceOf(textInJsonString(text)));
+    written.text.push_back(pieceOf(std::move(text)));
+    return written;
+}
+
 WrittenJsonValue WrittenJsonValue::of(juce::var value)
 {
     auto text = json::oneLineJson(value);

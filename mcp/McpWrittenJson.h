@@ -25,6 +25,23 @@ struct WrittenJsonValue
     static WrittenJsonValue of(juce::var value);
 };
 
+// A text that never changes, as a piece and as it stands inside a JSON string.
+struct FixedJsonText
+{
+    explicit FixedJsonText(const std::string& text);
+    void appendTo(WrittenJsonValue& value) const;
+    // ", ", between the elements of an array and the members of an object.
+    static const FixedJsonText& separator();
+
+    TextPiece plain;
+    TextPiece inString;
+};
+
+// Appends the pieces of each part that has any, with separators between them.
+void appendJoinedElements(WrittenJsonValue& value, const std::vector<const WrittenJsonValue*>& parts);
+// The values' one-line texts joined as array elements are, as one piece; no pieces for none.
+WrittenJsonValue joinedElementsText(const std::vector<juce::var>& values);
+
 // A tool's answer object written as it is built: its text and its text inside a JSON string
 // are put together from the members' texts as they are added, a member already written
 // (`WrittenJsonValue`, a large part kept from the last answer) by taking its pieces, so that an

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace nolk::sequencer
@@ -256,7 +258,7 @@ private:
             return false;
 
         if (topIsBuilt())
-            open.back().key = juce::Identifier(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+            open.back().key = identifierOf(text);
 
         skipBlanks();
 
@@ -265,6 +267,19 @@ private:
 
         ++position;
         return true;
+    }
+
+    // A document repeats a few member names many times: each is looked up in the framework's
+    // pool of names once per parse. Only so many are kept, so a document of ever new names
+    // costs what it did.
+    juce::Identifier identifierOf(const std::string& name)
+    {
+        if (const auto found = identifiers.find(name); found != identifiers.end())
+            return found->second;
+        juce::Identifier identifier(juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
+        if (identifiers.size() < maximumKeptIdentifiers)
+            identifiers.emplace(name, identifier);
+        return identifier;
     }
 
     bool readScalar(juce::var& value)
@@ -580,6 +595,8 @@ private:
     std::vector<OpenContainer> open;
     std::vector<bool> skipped;
     std::string text;
+    static constexpr std::size_t maximumKeptIdentifiers = 1024;
+    std::unordered_map<std::string, juce::Identifier> identifiers;
 };
 
 BoundedJsonDocument parseChecked(const std::string& text, const JsonParseLimits& limits, JsonRoot root)

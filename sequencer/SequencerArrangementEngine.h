@@ -47,6 +47,8 @@ public:
     void clear();
     // The "Arrangement" object of the sequencer state.
     juce::var saveToVar() const;
+    // The same with every list of records empty, for a writer that writes the records itself.
+    juce::var saveFrameToVar() const;
     // Replaces the whole arrangement with the object's records, dropping those that fail their
     // checks; false, with nothing changed, for a value that is no object.
     bool loadFromVar(const juce::var& value);
@@ -77,6 +79,9 @@ public:
     const PadClip* getPadClipAt(int index) const noexcept;
     const PadClip* findPadClip(std::uint64_t clipId) const noexcept;
     int getSequenceBlockCount() const noexcept;
+    // The lists in their stored order, for readers that keep what they built from them.
+    const std::vector<SequenceBlock>& sequenceBlockList() const noexcept { return sequenceBlocks; }
+    const std::vector<PadClip>& padClipList() const noexcept { return padClips; }
     const SequenceBlock* getSequenceBlockAt(int index) const noexcept;
     const SequenceBlock* findSequenceBlock(std::uint64_t blockId) const noexcept;
     const SequenceBlock* findOwningBlockForClip(std::uint64_t clipId) const noexcept;
@@ -321,6 +326,10 @@ public:
     bool setSongTimelineGrid(SongTimelineGrid grid);
 
 private:
+    friend class ArrangementEngineTextWriter;
+
+    juce::var objectToVar(bool withRecords) const;
+
     // Tests build states that no edit makes, to show that the validation finds them.
     friend struct SequencerArrangementEngineTestAccess;
 

@@ -1,5 +1,6 @@
 #include "sequencer/SequencerArrangementEngine.h"
 
+#include "sequencer/ArrangementStateJson.h"
 #include "sequencer/ArrangementTickMath.h"
 #include "sequencer/InclusiveRange.h"
 #include "sequencer/PadEventJson.h"
@@ -507,94 +508,156 @@ void writeMidiNote(juce::DynamicObject& object, const MidiNoteEvent& note)
 }
 } // namespace
 
+namespace
+{
+template <typename Record>
+juce::var recordArray(const std::vector<Record>& records, juce::var (*write)(const Record&))
+{
+    juce::Array<juce::var> array;
+    array.ensureStorageAllocated(static_cast<int>(records.size()));
+    for (const auto& record : records)
+        array.add(write(record));
+    return array;
+}
+} // namespace
+
+namespace arrangementstate
+{
+juce::var padLaneVar(const PadLane& lane)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::laneId, jsonIdValue(lane.laneId));
+    object->setProperty(key::globalPadIndex, static_cast<int>(lane.globalPadIndex));
+    object->setProperty(key::clipIds, idArray(lane.clipIds));
+    return juce::var(object);
+}
+
+juce::var padClipVar(const PadClip& clip)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::clipId, jsonIdValue(clip.clipId));
+    object->setProperty(key::sequenceBlockId, jsonIdValue(clip.sequenceBlockId));
+    object->setProperty(key::globalPadIndex, static_cast<int>(clip.globalPadIndex));
+    object->setProperty(key::timelineStartTick, jsonTickValue(clip.timelineStartTick));
+    object->setProperty(key::timelineLengthTicks, jsonTickValue(clip.timelineLengthTicks));
+    object->setProperty(key::sourceStartTick, jsonTickValue(clip.sourceStartTick));
+    object->setProperty(key::contentKind, juce::String(clip.contentKind == PadClipContentKind::localPhrase
+                                                          ? localPhraseKindName
+                                                          : linkedPhraseKindName));
+    object->setProperty(key::sourcePatternId, jsonIdValue(clip.sourcePatternId));
+    object->setProperty(key::sourcePhraseId, jsonIdValue(clip.sourcePhraseId));
+    object->setProperty(key::localPhraseId, jsonIdValue(clip.localPhraseId));
+    return juce::var(object);
+}
+
+juce::var sequenceBlockVar(const SequenceBlock& block)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::blockId, jsonIdValue(block.blockId));
+    object->setProperty(key::sourceSequenceNumber, static_cast<int>(block.sourceSequenceNumber));
+    object->setProperty(key::sourcePatternId, jsonIdValue(block.sourcePatternId));
+    object->setProperty(key::timelineStartTick, jsonTickValue(block.timelineStartTick));
+    object->setProperty(key::timelineLengthTicks, jsonTickValue(block.timelineLengthTicks));
+    object->setProperty(key::padClipIds, idArray(block.padClipIds));
+    return juce::var(object);
+}
+
+juce::var localPhraseVar(const LocalPadPhrase& phrase)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::localPhraseId, jsonIdValue(phrase.localPhraseId));
+    object->setProperty(key::globalPadIndex, static_cast<int>(phrase.globalPadIndex));
+    object->setProperty(key::probabilityPercent, static_cast<int>(phrase.probabilityPercent));
+    object->setProperty(key::coordinateLengthTicks, jsonTickValue(phrase.coordinateLengthTicks));
+    object->setProperty(key::originPatternId, jsonIdValue(phrase.originPatternId));
+    object->setProperty(key::originPhraseId, jsonIdValue(phrase.originPhraseId));
+    object->setProperty(key::events, objectArray(phrase.events, writePadEvent));
+    return juce::var(object);
+}
+
+juce::var audioAssetVar(const AudioAssetMetadata& metadata)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::audioAssetId, jsonIdValue(metadata.audioAssetId));
+    object->setProperty(key::sourceLengthSamples, jsonTickValue(metadata.sourceLengthSamples));
+    object->setProperty(key::sourceSampleRate, metadata.sourceSampleRate);
+    object->setProperty(key::numChannels, static_cast<int>(metadata.numChannels));
+    if (! isEmptyReference(metadata.asset))
+        object->setProperty(key::asset, referenceToVar(metadata.asset));
+    return juce::var(object);
+}
+
+juce::var audioLaneVar(const AudioLane& lane)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::audioLaneId, jsonIdValue(lane.audioLaneId));
+    object->setProperty(key::outputRouteId, jsonIdValue(lane.outputRouteId));
+    object->setProperty(key::autoRemoveWhenEmpty, lane.autoRemoveWhenEmpty);
+    object->setProperty(key::audioClipIds, idArray(lane.audioClipIds));
+    return juce::var(object);
+}
+
+juce::var audioClipVar(const AudioClip& clip)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::audioClipId, jsonIdValue(clip.audioClipId));
+    object->setProperty(key::audioLaneId, jsonIdValue(clip.audioLaneId));
+    object->setProperty(key::audioAssetId, jsonIdValue(clip.audioAssetId));
+    object->setProperty(key::timelineStartTick, jsonTickValue(clip.timelineStartTick));
+    object->setProperty(key::timelineLengthTicks, jsonTickValue(clip.timelineLengthTicks));
+    object->setProperty(key::sourceStartSample, jsonTickValue(clip.sourceStartSample));
+    object->setProperty(key::sourceLengthSamples, jsonTickValue(clip.sourceLengthSamples));
+    object->setProperty(key::gainDb, static_cast<double>(clip.gainDb));
+    object->setProperty(key::panPercent, static_cast<int>(clip.panPercent));
+    object->setProperty(key::fadeInTicks, jsonTickValue(clip.fadeInTicks));
+    object->setProperty(key::fadeOutTicks, jsonTickValue(clip.fadeOutTicks));
+    object->setProperty(key::reverse, clip.reverse);
+    object->setProperty(key::holdTempo, clip.holdTempo);
+    object->setProperty(key::muted, clip.muted);
+    return juce::var(object);
+}
+
+juce::var midiClipVar(const MidiClip& clip)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::midiClipId, jsonIdValue(clip.midiClipId));
+    object->setProperty(key::audioTrackId, jsonIdValue(clip.audioTrackId));
+    object->setProperty(key::timelineStartTick, jsonTickValue(clip.timelineStartTick));
+    object->setProperty(key::timelineLengthTicks, jsonTickValue(clip.timelineLengthTicks));
+    object->setProperty(key::sourceStartTick, jsonTickValue(clip.sourceStartTick));
+    object->setProperty(key::sourceLengthTicks, jsonTickValue(clip.sourceLengthTicks));
+    object->setProperty(key::muted, clip.muted);
+    object->setProperty(key::notes, objectArray(clip.notes, writeMidiNote));
+    return juce::var(object);
+}
+} // namespace arrangementstate
+
 juce::var SequencerArrangementEngine::saveToVar() const
+{
+    return objectToVar(true);
+}
+
+juce::var SequencerArrangementEngine::saveFrameToVar() const
+{
+    return objectToVar(false);
+}
+
+juce::var SequencerArrangementEngine::objectToVar(bool withRecords) const
 {
     auto* root = new juce::DynamicObject();
     root->setProperty(key::songTimelineGrid, juce::String(songTimelineGridName(timelineGrid)));
-
-    root->setProperty(key::padLanes, objectArray(padLanes, [](juce::DynamicObject& object, const PadLane& lane) {
-        object.setProperty(key::laneId, jsonIdValue(lane.laneId));
-        object.setProperty(key::globalPadIndex, static_cast<int>(lane.globalPadIndex));
-        object.setProperty(key::clipIds, idArray(lane.clipIds));
-    }));
-
-    root->setProperty(key::padClips, objectArray(padClips, [](juce::DynamicObject& object, const PadClip& clip) {
-        object.setProperty(key::clipId, jsonIdValue(clip.clipId));
-        object.setProperty(key::sequenceBlockId, jsonIdValue(clip.sequenceBlockId));
-        object.setProperty(key::globalPadIndex, static_cast<int>(clip.globalPadIndex));
-        object.setProperty(key::timelineStartTick, jsonTickValue(clip.timelineStartTick));
-        object.setProperty(key::timelineLengthTicks, jsonTickValue(clip.timelineLengthTicks));
-        object.setProperty(key::sourceStartTick, jsonTickValue(clip.sourceStartTick));
-        object.setProperty(key::contentKind, juce::String(clip.contentKind == PadClipContentKind::localPhrase
-                                                              ? localPhraseKindName
-                                                              : linkedPhraseKindName));
-        object.setProperty(key::sourcePatternId, jsonIdValue(clip.sourcePatternId));
-        object.setProperty(key::sourcePhraseId, jsonIdValue(clip.sourcePhraseId));
-        object.setProperty(key::localPhraseId, jsonIdValue(clip.localPhraseId));
-    }));
-
-    root->setProperty(key::sequenceBlocks, objectArray(sequenceBlocks, [](juce::DynamicObject& object, const SequenceBlock& block) {
-        object.setProperty(key::blockId, jsonIdValue(block.blockId));
-        object.setProperty(key::sourceSequenceNumber, static_cast<int>(block.sourceSequenceNumber));
-        object.setProperty(key::sourcePatternId, jsonIdValue(block.sourcePatternId));
-        object.setProperty(key::timelineStartTick, jsonTickValue(block.timelineStartTick));
-        object.setProperty(key::timelineLengthTicks, jsonTickValue(block.timelineLengthTicks));
-        object.setProperty(key::padClipIds, idArray(block.padClipIds));
-    }));
-
-    root->setProperty(key::localPadPhrases, objectArray(localPadPhrases, [](juce::DynamicObject& object, const LocalPadPhrase& phrase) {
-        object.setProperty(key::localPhraseId, jsonIdValue(phrase.localPhraseId));
-        object.setProperty(key::globalPadIndex, static_cast<int>(phrase.globalPadIndex));
-        object.setProperty(key::probabilityPercent, static_cast<int>(phrase.probabilityPercent));
-        object.setProperty(key::coordinateLengthTicks, jsonTickValue(phrase.coordinateLengthTicks));
-        object.setProperty(key::originPatternId, jsonIdValue(phrase.originPatternId));
-        object.setProperty(key::originPhraseId, jsonIdValue(phrase.originPhraseId));
-        object.setProperty(key::events, objectArray(phrase.events, writePadEvent));
-    }));
-
-    root->setProperty(key::audioAssets, objectArray(audioAssets, [](juce::DynamicObject& object, const AudioAssetMetadata& metadata) {
-        object.setProperty(key::audioAssetId, jsonIdValue(metadata.audioAssetId));
-        object.setProperty(key::sourceLengthSamples, jsonTickValue(metadata.sourceLengthSamples));
-        object.setProperty(key::sourceSampleRate, metadata.sourceSampleRate);
-        object.setProperty(key::numChannels, static_cast<int>(metadata.numChannels));
-        if (! isEmptyReference(metadata.asset))
-            object.setProperty(key::asset, referenceToVar(metadata.asset));
-    }));
-
-    root->setProperty(key::audioLanes, objectArray(audioLanes, [](juce::DynamicObject& object, const AudioLane& lane) {
-        object.setProperty(key::audioLaneId, jsonIdValue(lane.audioLaneId));
-        object.setProperty(key::outputRouteId, jsonIdValue(lane.outputRouteId));
-        object.setProperty(key::autoRemoveWhenEmpty, lane.autoRemoveWhenEmpty);
-        object.setProperty(key::audioClipIds, idArray(lane.audioClipIds));
-    }));
-
-    root->setProperty(key::audioClips, objectArray(audioClips, [](juce::DynamicObject& object, const AudioClip& clip) {
-        object.setProperty(key::audioClipId, jsonIdValue(clip.audioClipId));
-        object.setProperty(key::audioLaneId, jsonIdValue(clip.audioLaneId));
-        object.setProperty(key::audioAssetId, jsonIdValue(clip.audioAssetId));
-        object.setProperty(key::timelineStartTick, jsonTickValue(clip.timelineStartTick));
-        object.setProperty(key::timelineLengthTicks, jsonTickValue(clip.timelineLengthTicks));
-        object.setProperty(key::sourceStartSample, jsonTickValue(clip.sourceStartSample));
-        object.setProperty(key::sourceLengthSamples, jsonTickValue(clip.sourceLengthSamples));
-        object.setProperty(key::gainDb, static_cast<double>(clip.gainDb));
-        object.setProperty(key::panPercent, static_cast<int>(clip.panPercent));
-        object.setProperty(key::fadeInTicks, jsonTickValue(clip.fadeInTicks));
-        object.setProperty(key::fadeOutTicks, jsonTickValue(clip.fadeOutTicks));
-        object.setProperty(key::reverse, clip.reverse);
-        object.setProperty(key::holdTempo, clip.holdTempo);
-        object.setProperty(key::muted, clip.muted);
-    }));
-
-    root->setProperty(key::midiClips, objectArray(midiClips, [](juce::DynamicObject& object, const MidiClip& clip) {
-        object.setProperty(key::midiClipId, jsonIdValue(clip.midiClipId));
-        object.setProperty(key::audioTrackId, jsonIdValue(clip.audioTrackId));
-        object.setProperty(key::timelineStartTick, jsonTickValue(clip.timelineStartTick));
-        object.setProperty(key::timelineLengthTicks, jsonTickValue(clip.timelineLengthTicks));
-        object.setProperty(key::sourceStartTick, jsonTickValue(clip.sourceStartTick));
-        object.setProperty(key::sourceLengthTicks, jsonTickValue(clip.sourceLengthTicks));
-        object.setProperty(key::muted, clip.muted);
-        object.setProperty(key::notes, objectArray(clip.notes, writeMidiNote));
-    }));
+    // Each list as the engine holds it, or empty.
+    const auto list = [withRecords](const auto& records, auto write) {
+        return withRecords ? recordArray(records, write) : juce::var(juce::Array<juce::var>());
+    };
+    root->setProperty(key::padLanes, list(padLanes, arrangementstate::padLaneVar));
+    root->setProperty(key::padClips, list(padClips, arrangementstate::padClipVar));
+    root->setProperty(key::sequenceBlocks, list(sequenceBlocks, arrangementstate::sequenceBlockVar));
+    root->setProperty(key::localPadPhrases, list(localPadPhrases, arrangementstate::localPhraseVar));
+    root->setProperty(key::audioAssets, list(audioAssets, arrangementstate::audioAssetVar));
+    root->setProperty(key::audioLanes, list(audioLanes, arrangementstate::audioLaneVar));
+    root->setProperty(key::audioClips, list(audioClips, arrangementstate::audioClipVar));
+    root->setProperty(key::midiClips, list(midiClips, arrangementstate::midiClipVar));
 
     auto* counters = new juce::DynamicObject();
     counters->setProperty(key::nextPadLaneId, jsonIdValue(padLaneIdCounter));

@@ -97,7 +97,7 @@ std::uint8_t SequencerSequenceEngine::createSequence(const juce::String& name)
     Sequence sequence;
     sequence.sequenceNumber = number;
     sequence.name = name.isNotEmpty() ? name : defaultSequenceName(number);
-    sequences.push_back(std::move(sequence));
+    sequences.push_back(stored(std::move(sequence)));
     ++revision;
     return number;
 }
@@ -116,7 +116,7 @@ bool SequencerSequenceEngine::duplicateSequence(std::uint8_t sourceNumber, std::
     Sequence copy = *source;
     copy.sequenceNumber = newNumber;
     copy.name = defaultSequenceName(newNumber);
-    sequences.push_back(std::move(copy));
+    sequences.push_back(stored(std::move(copy)));
     ++revision;
     return true;
 }
@@ -170,7 +170,7 @@ bool SequencerSequenceEngine::doubleSequence(std::uint8_t number)
 
 bool SequencerSequenceEngine::deleteSequence(std::uint8_t number)
 {
-    const auto removed = std::erase_if(sequences, [number](const Sequence& sequence) { return sequence.sequenceNumber == number; });
+    const auto removed = std::erase_if(sequences, [number](const auto& sequence) { return sequence->sequenceNumber == number; });
     if (removed == 0)
         return false;
 
@@ -209,15 +209,33 @@ bool SequencerSequenceEngine::hasSequence(std::uint8_t number) const noexcept
 Sequence* SequencerSequenceEngine::findSequence(std::uint8_t number) noexcept
 {
     for (auto& sequence : sequences)
-        if (sequence.sequenceNumber == number)
-            return &sequence;
+        if (sequence->sequenceNumber == number)
+            return &own(sequence);
 
     return nullptr;
 }
 
 const Sequence* SequencerSequenceEngine::findSequence(std::uint8_t number) const noexcept
 {
-    return const_cast<SequencerSequenceEngine*>(this)->findSequence(number);
+    for (const auto& sequence : sequences)
+        if (sequence->sequenceNumber == number)
+            return sequence.get();
+
+    return nullptr;
+}
+
+Sequence& SequencerSequenceEngine::own(std::shared_ptr<const Sequence>& sequence)
+{
+    // Kept by someone else (an undo step): this engine goes on with a copy of its own.
+    if (sequence.use_count() > 1)
+        sequence = std::make_shared<Sequence>(*sequence);
+    // Every stored sequence is made as a Sequence, never as a const one.
+    return const_cast<Sequence&>(*sequence);
+}
+
+std::shared_ptr<const Sequence> SequencerSequenceEngine::stored(Sequence sequence)
+{
+    return std::make_shared<Sequence>(std::move(sequence));
 }
 
 int SequencerSequenceEngine::getSequenceCount() const noexcept
@@ -230,7 +248,7 @@ std::uint8_t SequencerSequenceEngine::getSequenceNumberAt(int index) const noexc
     if (index < 0 || index >= getSequenceCount())
         return 0;
 
-    return sequences[static_cast<std::size_t>(index)].sequenceNumber;
+    return sequences[static_cast<std::size_t>(index)]->sequenceNumber;
 }
 
 // Settings ----------------------------------------------------------------------------------
@@ -519,9 +537,10 @@ bool SequencerSequenceEngine::removeReferencesToPattern(std::uint64_t patternId)
         return false;
 
     std::size_t removed = 0;
+    const auto placesPattern = [patternId](const SequencePatternSlot& slot) { return slot.patternId == patternId; };
     for (auto& sequence : sequences)
-        removed += std::erase_if(sequence.patternSlots,
-                                 [patternId](const SequencePatternSlot& slot) { return slot.patternId == patternId; });
+        if (std::any_of(sequence->patternSlots.begin(), sequence->patternSlots.end(), placesPattern))
+            removed += std::erase_if(own(sequence).patternSlots, placesPattern);
 
     if (removed == 0)
         return false;

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nolk::sequencer
@@ -34,8 +35,13 @@ public:
     void clear();
 
     bool hasSequence(std::uint8_t number) const noexcept;
+    // The sequence to change: a sequence someone else keeps (`sharedSequences`) is copied first,
+    // so what they keep never changes. Valid for the change at hand.
     Sequence* findSequence(std::uint8_t number) noexcept;
     const Sequence* findSequence(std::uint8_t number) const noexcept;
+    // The sequences as immutable values, in stored order, to keep: an edit changes a copy of
+    // a kept sequence, so the same object is always the same content.
+    const std::vector<std::shared_ptr<const Sequence>>& sharedSequences() const noexcept { return sequences; }
     int getSequenceCount() const noexcept;
     std::uint8_t getSequenceNumberAt(int index) const noexcept;
 
@@ -68,7 +74,10 @@ public:
     bool loadFromVar(const juce::var& value, const SequencerPatternEngine& patterns);
 
 private:
-    std::vector<Sequence> sequences;
+    static Sequence& own(std::shared_ptr<const Sequence>& sequence);
+    static std::shared_ptr<const Sequence> stored(Sequence sequence);
+
+    std::vector<std::shared_ptr<const Sequence>> sequences;
     std::uint64_t revision { 0 };
     ContentIdentity identity;
 };

@@ -109,7 +109,7 @@ juce::var SequencerSequenceEngine::saveToVar() const
     juce::Array<juce::var> sequenceArray;
     sequenceArray.ensureStorageAllocated(static_cast<int>(sequences.size()));
     for (const auto& sequence : sequences)
-        sequenceArray.add(sequenceToVar(sequence));
+        sequenceArray.add(sequenceToVar(*sequence));
 
     auto* object = new juce::DynamicObject();
     object->setProperty(sequenceKey::sequences, std::move(sequenceArray));
@@ -149,7 +149,9 @@ bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const Sequence
         }
     }
 
-    sequences = std::move(loaded);
+    sequences.clear();
+    for (auto& sequence : loaded)
+        sequences.push_back(stored(std::move(sequence)));
     ++revision;
     return true;
 }

@@ -181,7 +181,7 @@ std::vector<sequencer::ReusingJsonTextWriter::Member>
 SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Transport& transportState,
                                      const std::function<bool(const juce::Identifier&, std::size_t position,
                                                               sequencer::ContentStamp)>& unchanged,
-                                     const PatternText& patternText)
+                                     const PatternText& patternText, const ArrangementText& arrangementText)
 {
     auto transport = std::make_unique<juce::DynamicObject>();
     transport->setProperty(bpmKey, transportState.bpm);
@@ -221,8 +221,9 @@ SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Tr
               patternText ? std::function<Pieces()>([&] { return patternText(patterns); }) : nullptr);
     addEngine(sequenceEngineKey, playback.sequences().contentStamp(), [&] { return playback.sequences().saveToVar(); },
               nullptr);
-    addEngine(arrangementKey, playback.arrangement().contentStamp(),
-              [&] { return playback.arrangement().saveToVar(); }, nullptr);
+    const auto& arrangement = playback.arrangement();
+    addEngine(arrangementKey, arrangement.contentStamp(), [&] { return arrangement.saveToVar(); },
+              arrangementText ? std::function<Pieces()>([&] { return arrangementText(arrangement); }) : nullptr);
     return members;
 }
 

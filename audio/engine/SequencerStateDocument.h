@@ -54,13 +54,16 @@ public:
     // The same document as its top-level members, in order. The member of a sequencer engine
     // for which `unchanged(name, position, the engine's content stamp)` is true is marked
     // unchanged and gets no value, so that a writer that has its last text need not build it.
-    // With `patternText`, the pattern engine's member, when changed, is the text it writes.
+    // With `patternText` and `arrangementText`, the pattern engine's and the arrangement's
+    // members, when changed, are the texts they write.
     using PatternText = std::function<std::vector<domain::SharedText::Piece>(const sequencer::SequencerPatternEngine&)>;
+    using ArrangementText =
+        std::function<std::vector<domain::SharedText::Piece>(const sequencer::SequencerArrangementEngine&)>;
     static std::vector<sequencer::ReusingJsonTextWriter::Member>
     writeMembers(const SequencerPlayback& playback, const Transport& transport,
                  const std::function<bool(const juce::Identifier&, std::size_t position, sequencer::ContentStamp)>&
                      unchanged,
-                 const PatternText& patternText = {});
+                 const PatternText& patternText = {}, const ArrangementText& arrangementText = {});
     // Through the bounded parse: deep nesting would overflow the parser's stack and huge
     // integers come back wrapped. False for a refused text.
     static bool parse(const std::string& text, juce::var& parsed);

@@ -15,7 +15,10 @@ domain::SharedText SequencerStateTextWriter::write(const SequencerPlayback& play
             return writer.canReuse(name, position)
                    && std::find(lastStamps.begin(), lastStamps.end(), std::pair { name, stamp }) != lastStamps.end();
         },
-        [this](const sequencer::SequencerPatternEngine& patterns) { return patternText.write(patterns); });
+        [this](const sequencer::SequencerPatternEngine& patterns) { return patternText.write(patterns); },
+        [this](const sequencer::SequencerArrangementEngine& arrangement) {
+            return arrangementText.write(arrangement);
+        });
     auto text = writer.writeMembers(members);
     lastStamps = std::move(stamps);
     return text;
@@ -25,6 +28,7 @@ void SequencerStateTextWriter::forget()
 {
     writer.forget();
     patternText = {};
+    arrangementText = {};
     lastStamps.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/engine/SequencerStateDocument.h"
 #include "domain/SharedText.h"
+#include "sequencer/ArrangementEngineTextWriter.h"
 #include "sequencer/ContentIdentity.h"
 #include "sequencer/PatternEngineTextWriter.h"
 #include "sequencer/ReusingJsonTextWriter.h"
@@ -16,9 +17,10 @@ namespace nolk::audio
 // engine (patterns, sequences, arrangement) whose content stamp is the one it last wrote is
 // neither built as a tree nor compared, its pieces are taken from the last text; the patterns
 // of a changed pattern engine are written pattern by pattern, only the changed parts of the
-// changed patterns anew (PatternEngineTextWriter); the other members that are built are
-// compared part by part with the last ones (ReusingJsonTextWriter). The text is byte for byte
-// the engine's `saveSequencerStateJson()`. One thread at a time.
+// changed patterns anew (PatternEngineTextWriter), and a changed arrangement's records run by
+// run, only the changed runs anew (ArrangementEngineTextWriter); the other members that are
+// built are compared part by part with the last ones (ReusingJsonTextWriter). The text is byte
+// for byte the engine's `saveSequencerStateJson()`. One thread at a time.
 class SequencerStateTextWriter
 {
 public:
@@ -28,6 +30,7 @@ public:
 private:
     sequencer::ReusingJsonTextWriter writer;
     sequencer::PatternEngineTextWriter patternText;
+    sequencer::ArrangementEngineTextWriter arrangementText;
     std::vector<std::pair<juce::Identifier, sequencer::ContentStamp>> lastStamps;
 };
 

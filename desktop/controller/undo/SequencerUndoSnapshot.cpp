@@ -21,12 +21,8 @@ SequencerPatternUndoSnapshots currentSequencerPatternUndoSnapshots(const sequenc
 SequencerSequenceUndoSnapshots currentSequencerSequenceUndoSnapshots(const sequencer::SequencerSequenceEngine& engine)
 {
     SequencerSequenceUndoSnapshots snapshots;
-    for (int index = 0; index < engine.getSequenceCount(); ++index)
-    {
-        const auto number = engine.getSequenceNumberAt(index);
-        if (const auto* sequence = engine.findSequence(number))
-            snapshots.insert_or_assign(number, *sequence);
-    }
+    for (const auto& sequence : engine.sharedSequences())
+        snapshots.insert_or_assign(sequence->sequenceNumber, sequence);
     return snapshots;
 }
 
@@ -68,7 +64,7 @@ bool sequencerSequenceUndoSnapshotsEqual(const SequencerSequenceUndoSnapshots& a
     for (const auto& [number, sequence] : a)
     {
         const auto other = b.find(number);
-        if (other == b.end() || !sequencerSequencesEqual(sequence, other->second))
+        if (other == b.end() || (sequence != other->second && !sequencerSequencesEqual(*sequence, *other->second)))
             return false;
     }
     return true;

@@ -23,13 +23,13 @@ class SequencerSequenceEngine;
 namespace nolk::desktop
 {
 
-// The patterns as the engine holds them: immutable values, so a snapshot costs a pointer per
-// pattern and the same pattern object in two snapshots is the same content.
+// The patterns and sequences as the engines hold them: immutable values, so a snapshot costs a
+// pointer each and the same object in two snapshots is the same content.
 using SequencerPatternUndoSnapshots = std::map<std::uint64_t, std::shared_ptr<const sequencer::Pattern>>;
-using SequencerSequenceUndoSnapshots = std::map<std::uint8_t, sequencer::Sequence>;
+using SequencerSequenceUndoSnapshots = std::map<std::uint8_t, std::shared_ptr<const sequencer::Sequence>>;
 
 // The sequencer as an undo step sees it: the whole state as text (what a step restores) and
-// copies of every pattern and sequence (what decides whether and how a step is named).
+// every pattern and sequence (what decides whether and how a step is named).
 struct SequencerUndoState
 {
     domain::SharedText json;
@@ -46,7 +46,8 @@ SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& e
 // Every field of every pattern, its phrases and their events; a pattern object both hold is
 // not looked into.
 bool sequencerPatternUndoSnapshotsEqual(const SequencerPatternUndoSnapshots& a, const SequencerPatternUndoSnapshots& b);
-// Every field of every sequence, with tempos within 0.001 BPM counting as equal.
+// Every field of every sequence, with tempos within 0.001 BPM counting as equal; a sequence
+// object both hold is not looked into.
 bool sequencerSequenceUndoSnapshotsEqual(const SequencerSequenceUndoSnapshots& a,
                                          const SequencerSequenceUndoSnapshots& b);
 bool sequencerSequencesEqual(const sequencer::Sequence& a, const sequencer::Sequence& b);

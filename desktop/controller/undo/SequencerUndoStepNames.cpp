@@ -85,18 +85,19 @@ juce::String SequencerUndoStepNames::sequencerSequenceUndoTransactionName(
     {
         if (before.count(number) != 0)
             continue;
-        if (const auto source = duplicateSourceForSequence(before, sequence))
-            return "Duplicate " + sequenceDisplayName(*source) + " to " + sequenceDisplayName(sequence);
-        return "Create " + sequenceDisplayName(sequence);
+        if (const auto source = duplicateSourceForSequence(before, *sequence))
+            return "Duplicate " + sequenceDisplayName(*source) + " to " + sequenceDisplayName(*sequence);
+        return "Create " + sequenceDisplayName(*sequence);
     }
     if (before.empty())
         return "Change SEQUENCE";
     for (const auto& [number, sequence] : before)
         if (after.count(number) == 0)
-            return "Delete " + sequenceDisplayName(sequence);
+            return "Delete " + sequenceDisplayName(*sequence);
     for (const auto& [number, sequence] : before)
-        if (const auto& changed = after.at(number); !sequencerSequencesEqual(sequence, changed))
-            return sequencerSingleSequenceUndoTransactionName(sequence, changed);
+        if (const auto& changed = after.at(number);
+            sequence != changed && !sequencerSequencesEqual(*sequence, *changed))
+            return sequencerSingleSequenceUndoTransactionName(*sequence, *changed);
     return "Change SEQUENCE";
 }
 
@@ -104,11 +105,11 @@ std::optional<Sequence> SequencerUndoStepNames::duplicateSourceForSequence(const
                                                                            const Sequence& sequence)
 {
     for (const auto& [number, candidate] : before)
-        if (candidate.bars == sequence.bars && sequencerTemposEqual(candidate.tempoBpm, sequence.tempoBpm)
-            && candidate.signatureNumerator == sequence.signatureNumerator
-            && candidate.signatureDenominator == sequence.signatureDenominator
-            && candidate.patternSlots == sequence.patternSlots)
-            return candidate;
+        if (candidate->bars == sequence.bars && sequencerTemposEqual(candidate->tempoBpm, sequence.tempoBpm)
+            && candidate->signatureNumerator == sequence.signatureNumerator
+            && candidate->signatureDenominator == sequence.signatureDenominator
+            && candidate->patternSlots == sequence.patternSlots)
+            return *candidate;
     return std::nullopt;
 }
 

@@ -61,7 +61,7 @@ struct State
 
 State baseState()
 {
-    return { { { 7, std::make_shared<const Pattern>(beat()) } }, { { 1, sequenceNamed(1, "Verse") } } };
+    return { { { 7, std::make_shared<const Pattern>(beat()) } }, { { 1, std::make_shared<const Sequence>(sequenceNamed(1, "Verse")) } } };
 }
 
 struct SequencerStepNameCase
@@ -82,9 +82,13 @@ Pattern& pattern(State& state)
     return *own;
 }
 
+// Sequence 1 of the state, as a copy of the state's own to change.
 Sequence& verse(State& state)
 {
-    return state.sequences.at(1);
+    auto& kept = state.sequences.at(1);
+    auto own = std::make_shared<Sequence>(*kept);
+    kept = own;
+    return *own;
 }
 
 TEST(SequencerUndoStepNames, TheFirstDifferenceNamesTheStep)
@@ -113,13 +117,13 @@ TEST(SequencerUndoStepNames, TheFirstDifferenceNamesTheStep)
               verse(a).bars = 16;
           },
           "Change BARS 8 to 16 for VERSE" },
-        { "a sequence duplicated", [](State&, State& a) { a.sequences.emplace(2, sequenceNamed(2, "")); },
+        { "a sequence duplicated", [](State&, State& a) { a.sequences.emplace(2, std::make_shared<const Sequence>(sequenceNamed(2, ""))); },
           "Duplicate VERSE to SEQUENCE 2" },
         { "a sequence without a twin",
           [](State&, State& a) {
               auto chorus = sequenceNamed(2, "Chorus");
               chorus.tempoBpm = 128.0;
-              a.sequences.emplace(2, chorus);
+              a.sequences.emplace(2, std::make_shared<const Sequence>(chorus));
           },
           "Create CHORUS" },
         { "a slot moved to another bar", [](State&, State& a) { verse(a).patternSlots[0].startTick = 384 * 2; },
