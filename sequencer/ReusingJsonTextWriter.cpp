@@ -109,7 +109,7 @@ domain::SharedText ReusingJsonTextWriter::writeText(const juce::var& document)
     std::vector<Member> members;
     members.reserve(static_cast<std::size_t>(object->getProperties().size()));
     for (const auto& property : object->getProperties())
-        members.push_back({ property.name, property.value, false });
+        members.push_back({ .name = property.name, .value = property.value });
     auto text = writeMembers(members);
     lastDocument = document;
     return text;

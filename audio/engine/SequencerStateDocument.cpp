@@ -201,20 +201,20 @@ SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Tr
 
     std::vector<sequencer::ReusingJsonTextWriter::Member> members;
     members.reserve(7);
-    members.push_back({ versionKey, currentVersion });
-    members.push_back({ songNameKey, juce::String::fromUTF8(playback.songName().c_str()) });
-    members.push_back({ transportKey, juce::var(transport.release()) });
-    members.push_back({ playbackKey, juce::var(source.release()) });
+    members.push_back({ .name = versionKey, .value = currentVersion });
+    members.push_back({ .name = songNameKey, .value = juce::String::fromUTF8(playback.songName().c_str()) });
+    members.push_back({ .name = transportKey, .value = juce::var(transport.release()) });
+    members.push_back({ .name = playbackKey, .value = juce::var(source.release()) });
     // The engines' members are the large ones: one whose content the writer has is not built.
     using Pieces = std::vector<domain::SharedText::Piece>;
     const auto addEngine = [&](const juce::Identifier& name, sequencer::ContentStamp stamp,
                                const std::function<juce::var()>& value, const std::function<Pieces()>& text) {
         if (unchanged && unchanged(name, members.size(), stamp))
-            members.push_back({ name, {}, true });
+            members.push_back({ .name = name, .unchangedSinceLastWrite = true });
         else if (text)
-            members.push_back({ name, {}, false, text() });
+            members.push_back({ .name = name, .valueText = text() });
         else
-            members.push_back({ name, value() });
+            members.push_back({ .name = name, .value = value() });
     };
     const auto& patterns = playback.patterns();
     addEngine(patternEngineKey, patterns.contentStamp(), [&] { return patterns.saveToVar(); },
