@@ -2,6 +2,7 @@
 
 #include "desktop/shell/DesktopDetachedWorkspaceComponent.h"
 #include "desktop/shell/DesktopDetachedWorkspaceLayout.h"
+#include "desktop/shell/DesktopWindowShowing.h"
 #include "ui/theme/ThemePalette.h"
 
 namespace nolk::desktop
@@ -40,7 +41,7 @@ DesktopDetachedWorkspaceWindow::DesktopDetachedWorkspaceWindow(
         setBounds(bounds);
     else
         setBounds(defaultDetachedWorkspaceWindowBounds(mainUserArea.has_value() ? mainUserArea : systemMainUserArea()));
-    setVisible(true);
+    showWithFirstFramePainted(*this);
 }
 
 DesktopDetachedWorkspaceWindow::~DesktopDetachedWorkspaceWindow()

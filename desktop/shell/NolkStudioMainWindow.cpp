@@ -4,6 +4,7 @@
 #include "desktop/shell/DesktopDisplayAreas.h"
 #include "desktop/shell/DesktopMainMenuModel.h"
 #include "desktop/shell/DesktopMainWindowPlacement.h"
+#include "desktop/shell/DesktopWindowShowing.h"
 #include "ui/menu/DropdownMenuLookAndFeel.h"
 #include "ui/menu/KeyboardMenuBar.h"
 #include "ui/theme/ThemeSettings.h"
@@ -49,7 +50,7 @@ NolkStudioDesktopApplication::MainWindow::MainWindow(NolkStudioDesktopApplicatio
 
     setBounds(resolveInitialMainWindowBounds(*settings.getUserSettings(), activeDisplayUserAreas()));
     boundsPersistenceArmed = true;
-    setVisible(true);
+    showWithFirstFramePainted(*this);
 }
 
 NolkStudioDesktopApplication::MainWindow::~MainWindow()

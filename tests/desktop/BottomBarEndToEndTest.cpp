@@ -107,11 +107,24 @@ protected:
         return cells[static_cast<std::size_t>(index)] + inBar(metrics.transport).getPosition();
     }
 
-    // Whether the cell shows its lit 3-pixel underline.
-    bool underlineLit(int index) const
+    juce::Point<int> underlinePoint(int index) const
     {
         const auto cell = transportCell(index);
-        return pixel(x.capture(window), { cell.getCentreX(), cell.getBottom() - 2 }) == litUnderline;
+        return { cell.getCentreX(), cell.getBottom() - 2 };
+    }
+
+    // Whether the cell shows its lit 3-pixel underline.
+    bool underlineLit(int index) const { return pixel(x.capture(window), underlinePoint(index)) == litUnderline; }
+
+    // What a failed wait for the underlines found: their colours in a capture kept as an artifact
+    // (a window not painted yet shows black).
+    std::string underlineColours(const juce::String& artifactName) const
+    {
+        const auto image = x.capture(window);
+        saveTestArtifact(image, artifactName);
+        return "STOP shows " + juce::String::toHexString(pixel(image, underlinePoint(0))).toStdString() + ", PLAY "
+               + juce::String::toHexString(pixel(image, underlinePoint(1))).toStdString() + " (see " + artifactName.toStdString()
+               + ")";
     }
 
     // Where the application's temporary files go.
@@ -128,13 +141,15 @@ protected:
 
 TEST_F(BottomBarEndToEndTest, TransportClicksPagesAndTheToggleMenu)
 {
-    EXPECT_TRUE(underlineLit(0)) << "STOP is lit while stopped";
+    EXPECT_TRUE(underlineLit(0)) << "STOP is lit while stopped; " << underlineColours("bottom-bar-stopped.png");
     EXPECT_FALSE(underlineLit(1));
 
     ASSERT_TRUE(app.click(transportCell(1).getCentre()));
-    EXPECT_TRUE(waitUntil([&] { return underlineLit(1) && ! underlineLit(0); }, 60s)) << "PLAY lights, STOP goes out";
+    EXPECT_TRUE(waitUntil([&] { return underlineLit(1) && ! underlineLit(0); }, 60s))
+        << "PLAY lights, STOP goes out; " << underlineColours("bottom-bar-playing.png");
     ASSERT_TRUE(app.click(transportCell(0).getCentre()));
-    EXPECT_TRUE(waitUntil([&] { return underlineLit(0) && ! underlineLit(1); }, 60s)) << "STOP lights again";
+    EXPECT_TRUE(waitUntil([&] { return underlineLit(0) && ! underlineLit(1); }, 60s))
+        << "STOP lights again; " << underlineColours("bottom-bar-stopped-again.png");
 
     const juce::Point<int> lowerPane { modeBar.getCentreX(), modeBar.getY() - 40 };
     const auto steps = inBar(metrics.pageButtons[1]);
