@@ -2,7 +2,6 @@
 
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/pluginhost/DetachedExternalPluginQueue.h"
-#include "desktop/pluginhost/PluginInstancesForMessageThread.h"
 #include "desktop/pluginhost/ExternalPluginHousekeeping.h"
 #include "desktop/pluginhost/ExternalPluginInstanceFactory.h"
 #include "desktop/pluginhost/ExternalPluginParameterUndoQueue.h"
@@ -12,6 +11,7 @@
 #include "desktop/pluginhost/ExternalPluginSlot.h"
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
 #include "desktop/pluginhost/PluginEditorWindow.h"
+#include "desktop/pluginhost/PluginInstancesForMessageThread.h"
 #include "desktop/pluginhost/PluginProbeAudioContext.h"
 #include "desktop/pluginhost/ReleasedPluginInstanceKeeper.h"
 #include "desktop/pluginhost/ReleasedPluginStates.h"
