@@ -83,7 +83,8 @@ public:
     void releaseExternalPluginInserts() override;
     // Message thread: a host of its own for one offline run, with its own slots over this host's
     // known list and probe cache. It restores the states it is given and never touches the
-    // instances the audio thread plays; it must go before this host.
+    // instances the audio thread plays; it must go before this host. It may go on its run's
+    // worker: this host's message thread then destroys its instances at its next tick.
     std::unique_ptr<audio::ExternalPluginInsertProcessor> createOfflineRenderHost() override;
 
     // Message thread. Loads and prepares an insert with the last configuration any preparation

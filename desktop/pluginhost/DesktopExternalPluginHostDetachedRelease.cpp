@@ -35,8 +35,10 @@ void DesktopExternalPluginHost::Impl::detachExternalPluginInserts()
 
 void DesktopExternalPluginHost::Impl::finishDetachedReleases()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        destroyDetachedPlugins();
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    destroyDetachedPlugins();
+    destroyInstancesLeftByOfflineRuns();
 }
 
 void DesktopExternalPluginHost::Impl::destroyDetachedPlugins()
@@ -63,8 +65,37 @@ void DesktopExternalPluginHost::Impl::destroyDetachedPlugins()
             keepReleasedState(plugin.effectId, plugin.state, *plugin.instance);
         logPluginRuntime("release finish effect=" + detail::utf8(plugin.effectId) + " plugin=" + plugin.pluginName
                          + " thread=" + pluginHostThreadLabel());
-        releasedInstances.keep(plugin.finishRelease());
+        letGoOfInstance(plugin.finishRelease());
     }
+}
+
+void DesktopExternalPluginHost::Impl::letGoOfInstance(std::unique_ptr<juce::AudioPluginInstance> released)
+{
+    // A VST3 instance destroyed off the message thread waits for it, and the message thread may
+    // be waiting for this offline run's worker to end.
+    if (liveHost != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
+        liveHost->instancesLeftByOfflineRuns.add(std::move(released));
+    else
+        releasedInstances.keep(std::move(released));
+}
+
+void DesktopExternalPluginHost::Impl::leaveInstancesToLiveHost()
+{
+    detachExternalPluginInserts();
+    for (auto& plugin : detachedPlugins.take())
+        letGoOfInstance(plugin.finishRelease());
+    letGoOfInstance(releasedInstances.take());
+}
+
+void DesktopExternalPluginHost::Impl::destroyInstancesLeftByOfflineRuns()
+{
+    auto left = instancesLeftByOfflineRuns.take();
+    if (left.empty())
+        return;
+    logPluginRuntime("release finish offline-run plugins=" + juce::String(static_cast<int>(left.size()))
+                     + " thread=" + pluginHostThreadLabel());
+    for (auto& instance : left)
+        releasedInstances.keep(std::move(instance));
 }
 
 } // namespace nolk::desktop

@@ -62,7 +62,11 @@ DesktopExternalPluginHost::Impl::~Impl()
     stopTimer();
     // Before any slot goes: a running scan holds the format manager and the known list.
     stopPluginScan();
-    releaseExternalPluginInsertsHere();
+    if (liveHost != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
+        leaveInstancesToLiveHost();
+    else
+        releaseExternalPluginInsertsHere();
+    destroyInstancesLeftByOfflineRuns();
 }
 
 void DesktopExternalPluginHost::Impl::timerCallback()

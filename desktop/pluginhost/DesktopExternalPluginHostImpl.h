@@ -11,6 +11,7 @@
 #include "desktop/pluginhost/ExternalPluginSlot.h"
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
 #include "desktop/pluginhost/PluginEditorWindow.h"
+#include "desktop/pluginhost/PluginInstancesForMessageThread.h"
 #include "desktop/pluginhost/PluginProbeAudioContext.h"
 #include "desktop/pluginhost/ReleasedPluginInstanceKeeper.h"
 #include "desktop/pluginhost/ReleasedPluginStates.h"
@@ -140,6 +141,14 @@ public:
     // Closes the windows of the plug-ins detached elsewhere, keeps their states, releases and
     // destroys them.
     void destroyDetachedPlugins();
+    // A released instance: kept for the run loop (see ReleasedPluginInstanceKeeper), unless an
+    // offline host lets go of it off the message thread, which leaves it to the live host.
+    void letGoOfInstance(std::unique_ptr<juce::AudioPluginInstance> released);
+    // An offline host going on its run's worker: its instances leave the audio path here and the
+    // live host's message thread destroys them. The states it kept go with it.
+    void leaveInstancesToLiveHost();
+    // The live host on the message thread: what offline runs left it.
+    void destroyInstancesLeftByOfflineRuns();
     // The live host on the message thread, before a device stop releases its plug-ins: the
     // state of each is kept for its next instance.
     void keepStatesOfLoadedPlugins();
@@ -317,6 +326,7 @@ public:
     // Declared before the slots, so that it outlives them.
     ReleasedPluginInstanceKeeper releasedInstances;
     DetachedExternalPluginQueue detachedPlugins;
+    PluginInstancesForMessageThread instancesLeftByOfflineRuns;
     ReleasedPluginStates releasedStates;
     std::array<Slot, slotCount> slots;
     juce::CriticalSection slotsLock;

@@ -120,7 +120,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         closeEditorForEffectId(slot.effectId);
         clearRealtimeReferencesForSlot(slot);
         waitForRealtimeCalls(slot);
-        releasedInstances.keep(slot.release());
+        letGoOfInstance(slot.release());
         slot.effectId = effectId;
         slot.state = state;
         slot.revision = revision;
@@ -296,7 +296,7 @@ void DesktopExternalPluginHost::Impl::retainExternalPluginInserts(const std::vec
         const juce::ScopedLock slotGuard(slot.lock);
         clearRealtimeReferencesForSlot(slot);
         waitForRealtimeCalls(slot);
-        releasedInstances.keep(slot.release());
+        letGoOfInstance(slot.release());
     }
 }
 
@@ -354,7 +354,7 @@ void DesktopExternalPluginHost::Impl::releaseExternalPluginInsertsHere()
         const juce::ScopedLock slotGuard(slot.lock);
         clearRealtimeReferencesForSlot(slot);
         waitForRealtimeCalls(slot);
-        releasedInstances.keep(slot.release());
+        letGoOfInstance(slot.release());
     }
 }
 

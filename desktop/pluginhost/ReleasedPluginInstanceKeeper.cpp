@@ -13,4 +13,9 @@ void ReleasedPluginInstanceKeeper::keep(std::unique_ptr<juce::AudioPluginInstanc
         kept = std::move(released);
 }
 
+std::unique_ptr<juce::AudioPluginInstance> ReleasedPluginInstanceKeeper::take()
+{
+    return std::move(kept);
+}
+
 } // namespace nolk::desktop

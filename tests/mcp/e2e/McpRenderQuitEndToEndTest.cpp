@@ -2,9 +2,12 @@
 // MCP SDK's own client: Ctrl+Q while the render runs ends the application at once (the render
 // stops between two blocks instead of running to its end), the agent is told the server shut
 // down and the call left nothing, and no render file is left in the library or its temporary
-// folder.
+// folder. With a hosted plug-in on the master the same holds: the render's own instance goes
+// on its worker while the quit waits for that worker.
 #include "McpApplicationSession.h"
+#include "McpScannedTestPlugins.h"
 #include "tests/desktop/SeedingSession.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include "mcp/McpJson.h"
 #include "mcp/MessageThreadCaller.h"
@@ -54,13 +57,33 @@ juce::int64 largestFileNamed(const juce::File& folder, const juce::String& prefi
     return largest;
 }
 
-TEST(McpRenderQuitEndToEndTest, CtrlQWhileAnAgentRendersEndsTheApplicationAtOnceAndLeavesNoRender)
+enum class MasterInsert
 {
+    none,
+    testGain,
+};
+
+void quitWhileAnAgentRenders(MasterInsert insert)
+{
+    // Held for the whole test: the scan's own initialiser would otherwise shut JUCE down under
+    // the seeding that follows.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     // The session's temporary folders go under the fresh home, where the test can watch them.
     McpApplicationSession session({ "XDG_RUNTIME_DIR", "XDG_CACHE_HOME" });
     ASSERT_EQ(session.problem(), "");
     auto& app = session.app();
+    TemporaryFolder scanFolder;
     auto [model, wavs] = buildLongSong(app.home());
+    if (insert == MasterInsert::testGain)
+    {
+        const auto gain = scanTestGainInto(app.home(), scanFolder.file("custom plugins"));
+        ASSERT_TRUE(gain.has_value()) << "the scan found no Test Gain";
+        nolk::domain::InsertEffectState master;
+        master.id = "master-test-gain";
+        master.kind = nolk::domain::InsertEffectKind::externalPlugin;
+        master.plugin = *gain;
+        ASSERT_TRUE(model.setMasterInsertChain({ { master } }));
+    }
     const auto package = app.seedPackage(std::move(model), "MCP LONG SONG", wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(session.start()) << "the application or its MCP server did not start";
@@ -96,6 +119,16 @@ TEST(McpRenderQuitEndToEndTest, CtrlQWhileAnAgentRendersEndsTheApplicationAtOnce
         << juce::JSON::toString(result);
     EXPECT_EQ(largestFileNamed(renders, ""), -1) << "a render file is left in the library";
     EXPECT_EQ(largestFileNamed(operations, "timeline-render"), -1) << "the temporary render is left";
+}
+
+TEST(McpRenderQuitEndToEndTest, CtrlQWhileAnAgentRendersEndsTheApplicationAtOnceAndLeavesNoRender)
+{
+    quitWhileAnAgentRenders(MasterInsert::none);
+}
+
+TEST(McpRenderQuitEndToEndTest, CtrlQWhileAnAgentRendersThroughAHostedPlugInEndsTheApplicationAtOnce)
+{
+    quitWhileAnAgentRenders(MasterInsert::testGain);
 }
 
 } // namespace
