@@ -74,7 +74,7 @@ TEST(DesktopCallbackUndoActionTest, RecordedInTheHistoryItUndoesAndRedoesThrough
                                                     state = 1;
                                                     return true;
                                                 }),
-                                            "Change STATE", DesktopUndoRedoService::asNewStep));
+                                            "Change STATE", desktop::DesktopUndoRedoService::asNewStep));
     EXPECT_EQ(state, 1);
     EXPECT_EQ(undo.visibleUndoNames(), std::vector<juce::String> { "Change STATE" });
     ASSERT_TRUE(undo.undo());
