@@ -32,12 +32,7 @@ TEST(McpPatternEditUndoTest, EachUndoAndRedoGivesBackTheStateOfItsEdit)
 
     const auto id = static_cast<juce::int64>(pattern);
     const auto event = [](std::uint64_t eventId) { return static_cast<juce::int64>(eventId); };
-    struct Call
-    {
-        const char* tool;
-        juce::var arguments;
-    };
-    const std::vector<Call> calls {
+    const std::vector<McpSequencerToolFixture::Call> calls {
         { "nolk_add_pattern_event", object({ { "patternId", id }, { "groupIndex", 1 }, { "padIndex", 1 }, { "startTick", 3001 } }) },
         { "nolk_update_pattern_event", object({ { "patternId", id }, { "eventId", event(events[100]) }, { "velocity", 20 }, { "key", 70 } }) },
         { "nolk_update_pattern_event", object({ { "patternId", id }, { "eventId", event(events[5]) }, { "startTick", 6000 } }) },
@@ -48,30 +43,9 @@ TEST(McpPatternEditUndoTest, EachUndoAndRedoGivesBackTheStateOfItsEdit)
     };
 
     std::vector<std::string> states { f.engine().saveSequencerStateJson() };
-    for (const auto& call : calls)
-    {
-        SCOPED_TRACE(call.tool);
-        ASSERT_EQ(messageOf([&] { f.tool(call.tool)(call.arguments); }), "no error");
-        states.push_back(f.engine().saveSequencerStateJson());
-        ASSERT_NE(states.back(), states[states.size() - 2]) << "each call is an edit";
-        EXPECT_EQ(f.session().getProject().sequencerStateJson(), states.back());
-    }
+    ASSERT_NO_FATAL_FAILURE(f.callEachAsAnEdit(calls, states));
     ASSERT_EQ(f.hooks->undoNames().size(), calls.size());
-
-    for (auto step = calls.size(); step > 0; --step)
-    {
-        SCOPED_TRACE("undo of call " + std::to_string(step));
-        ASSERT_TRUE(f.hooks->undoService.undo());
-        EXPECT_EQ(f.engine().saveSequencerStateJson(), states[step - 1]);
-        EXPECT_EQ(f.session().getProject().sequencerStateJson(), states[step - 1]);
-    }
-    for (std::size_t step = 1; step <= calls.size(); ++step)
-    {
-        SCOPED_TRACE("redo of call " + std::to_string(step));
-        ASSERT_TRUE(f.hooks->undoService.redo());
-        EXPECT_EQ(f.engine().saveSequencerStateJson(), states[step]);
-        EXPECT_EQ(f.session().getProject().sequencerStateJson(), states[step]);
-    }
+    ASSERT_NO_FATAL_FAILURE(f.expectEachUndoAndRedoGivesBack(states));
 }
 
 } // namespace

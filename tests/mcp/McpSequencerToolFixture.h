@@ -15,12 +15,14 @@
 #include "sequencer/SequencerPatternEngine.h"
 #include "tests/support/ScopedConfigFolder.h"
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace nolk::mcp::test
 {
@@ -55,6 +57,51 @@ struct McpSequencerToolFixture
         runtime::EngineSessionSequencer sequencer(engine());
         session().markSequencerStateDirty(sequencer, false);
         return id;
+    }
+
+    // A tool call by name with its arguments.
+    struct Call
+    {
+        const char* tool;
+        juce::var arguments;
+    };
+
+    // The sequencer state as the engine writes it; the project must keep the same text.
+    void expectSequencerState(const std::string& state)
+    {
+        EXPECT_EQ(engine().saveSequencerStateJson(), state);
+        EXPECT_EQ(session().getProject().sequencerStateJson(), state);
+    }
+
+    // Makes each call, each an edit of its own, and appends the state after it to `states`.
+    void callEachAsAnEdit(const std::vector<Call>& calls, std::vector<std::string>& states)
+    {
+        for (const auto& call : calls)
+        {
+            SCOPED_TRACE(call.tool);
+            ASSERT_EQ(messageOf([&] { tool(call.tool)(call.arguments); }), "no error");
+            states.push_back(engine().saveSequencerStateJson());
+            ASSERT_NE(states.back(), states[states.size() - 2]) << "each call is an edit";
+            EXPECT_EQ(session().getProject().sequencerStateJson(), states.back());
+        }
+    }
+
+    // Undoes the last `states.size() - 1` steps one by one, each giving back the state before
+    // it, then redoes them, each giving back the state after it.
+    void expectEachUndoAndRedoGivesBack(const std::vector<std::string>& states)
+    {
+        for (auto step = states.size() - 1; step > 0; --step)
+        {
+            SCOPED_TRACE("undo of call " + std::to_string(step));
+            ASSERT_TRUE(hooks->undoService.undo());
+            expectSequencerState(states[step - 1]);
+        }
+        for (std::size_t step = 1; step < states.size(); ++step)
+        {
+            SCOPED_TRACE("redo of call " + std::to_string(step));
+            ASSERT_TRUE(hooks->undoService.redo());
+            expectSequencerState(states[step]);
+        }
     }
 
     // What a refused call must leave as it was.

@@ -71,11 +71,6 @@ TEST(McpSongEditUndoTest, EachUndoAndRedoGivesBackTheStateOfItsEditAlsoAfterANew
         return object({ { "sequenceNumber", static_cast<int>(number) }, { "groupIndex", groupIndex },
                         { "patternId", id(patternId) } });
     };
-    struct Call
-    {
-        const char* tool;
-        juce::var arguments;
-    };
     auto moved = sequenceClip(1, pattern);
     moved.getDynamicObject()->setProperty("oldStartTick", 0);
     moved.getDynamicObject()->setProperty("newStartTick", 384 * 2);
@@ -83,7 +78,7 @@ TEST(McpSongEditUndoTest, EachUndoAndRedoGivesBackTheStateOfItsEditAlsoAfterANew
     placed.getDynamicObject()->setProperty("startTick", 384 * 4);
     auto removed = sequenceClip(1, pattern);
     removed.getDynamicObject()->setProperty("startTick", 384 * 2);
-    const std::vector<Call> calls {
+    const std::vector<McpSequencerToolFixture::Call> calls {
         { "nolk_sequence_move_pattern_clip", moved },
         { "nolk_timeline_move_item", move("sequence_block", blockId, 200 * 384) },
         { "nolk_sequence_assign_pattern", placed },
@@ -95,38 +90,15 @@ TEST(McpSongEditUndoTest, EachUndoAndRedoGivesBackTheStateOfItsEditAlsoAfterANew
     };
 
     std::vector<std::string> states { f.engine().saveSequencerStateJson() };
-    const auto expectState = [&](const std::string& state) {
-        EXPECT_EQ(f.engine().saveSequencerStateJson(), state);
-        EXPECT_EQ(f.session().getProject().sequencerStateJson(), state);
-    };
-    for (const auto& call : calls)
-    {
-        SCOPED_TRACE(call.tool);
-        ASSERT_EQ(messageOf([&] { f.tool(call.tool)(call.arguments); }), "no error");
-        states.push_back(f.engine().saveSequencerStateJson());
-        ASSERT_NE(states.back(), states[states.size() - 2]) << "each call is an edit";
-        EXPECT_EQ(f.session().getProject().sequencerStateJson(), states.back());
-    }
+    ASSERT_NO_FATAL_FAILURE(f.callEachAsAnEdit(calls, states));
     ASSERT_EQ(f.hooks->undoNames().size(), calls.size());
-
-    for (auto step = calls.size(); step > 0; --step)
-    {
-        SCOPED_TRACE("undo of call " + std::to_string(step));
-        ASSERT_TRUE(f.hooks->undoService.undo());
-        expectState(states[step - 1]);
-    }
-    for (std::size_t step = 1; step <= calls.size(); ++step)
-    {
-        SCOPED_TRACE("redo of call " + std::to_string(step));
-        ASSERT_TRUE(f.hooks->undoService.redo());
-        expectState(states[step]);
-    }
+    ASSERT_NO_FATAL_FAILURE(f.expectEachUndoAndRedoGivesBack(states));
 
     // Back to after the third call, then the sequence and a block those steps keep are changed
     // again: the new step's undo and every earlier one give back their states as they were.
     for (int step = 0; step < 5; ++step)
         ASSERT_TRUE(f.hooks->undoService.undo());
-    expectState(states[3]);
+    f.expectSequencerState(states[3]);
     auto again = sequenceClip(3, fill);
     again.getDynamicObject()->setProperty("startTick", 384 * 6);
     ASSERT_EQ(messageOf([&] { f.tool("nolk_sequence_assign_pattern")(again); }), "no error");
@@ -138,7 +110,7 @@ TEST(McpSongEditUndoTest, EachUndoAndRedoGivesBackTheStateOfItsEditAlsoAfterANew
     {
         SCOPED_TRACE("undo back to state " + std::to_string(state));
         ASSERT_TRUE(f.hooks->undoService.undo());
-        expectState(states[static_cast<std::size_t>(state)]);
+        f.expectSequencerState(states[static_cast<std::size_t>(state)]);
     }
 }
 
