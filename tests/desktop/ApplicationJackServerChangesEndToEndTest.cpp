@@ -282,7 +282,7 @@ TEST(ApplicationJackServerChangesEndToEndTest, PeriodChangesWhileTheSongPlaysAre
         ASSERT_TRUE(playing.jack().changePeriod(period)) << "jack_bufsize " << period;
         // Two seconds of the song at the new period. A silence the server's xruns or the probe's
         // late cycles account for is the machine's.
-        ASSERT_TRUE(waitUntil([&] { return probe.mark().sample - from.sample >= 2 * 48000; }, 60s));
+        ASSERT_TRUE(probe.waitForFrames(from, 2 * 48000)) << "the server's clock stood still";
         const auto heard = probe.heardSince(from);
         EXPECT_NEAR(pitchHz(heard, 48000), songToneHz, 5.0) << "at " << period;
         const auto silence = judgeSilences(heard, silentBlockRunFrames - 1, 48000);

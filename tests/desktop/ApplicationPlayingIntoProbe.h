@@ -149,12 +149,12 @@ public:
     // it meets a transport that has gone round the loop's end.
     ::testing::AssertionResult loopTwice()
     {
-        using namespace std::chrono_literals;
-        const auto from = probe->zeroCrossings();
+        const auto from = probe->mark();
         const double rate = app.jack() != nullptr ? app.jack()->rate() : JackTestServer::sampleRate;
         const auto samples = static_cast<std::int64_t>(2.0 * loopingToneLoopSeconds * rate);
-        if (!waitUntil([&] { return probe->zeroCrossings().samples - from.samples >= samples; }, 60s))
-            return ::testing::AssertionFailure() << "the server's clock stood still";
+        if (!probe->waitForFrames(from, samples))
+            return ::testing::AssertionFailure() << "the server's clock stood still after "
+                                                 << probe->mark().sample - from.sample << " of " << samples << " samples";
         return ::testing::AssertionSuccess();
     }
 
@@ -209,7 +209,7 @@ public:
     {
         using namespace std::chrono_literals;
         const auto from = probe->mark();
-        waitUntil([&] { return probe->mark().sample - from.sample >= rate / 2; }, 60s);
+        probe->waitForFrames(from, rate / 2);
         return probe->pitchSinceHz(from);
     }
 

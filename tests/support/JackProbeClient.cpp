@@ -302,4 +302,30 @@ double JackProbeClient::bandPowerDecibels(const BandEnergy& from, const BandEner
     return power > 0.0 ? 10.0 * std::log10(power) : -200.0;
 }
 
+bool JackProbeClient::waitForFrames(Mark from, std::int64_t frames, std::chrono::milliseconds stillLimit) const
+{
+    using Clock = std::chrono::steady_clock;
+    // The longest stretch a test waits for (a few seconds of sound) comes well within this even at
+    // a twentieth of the server's speed.
+    constexpr auto hangGuard = std::chrono::minutes(10);
+    const auto began = Clock::now();
+    auto lastCount = mark().sample;
+    auto lastMoved = began;
+    while (mark().sample - from.sample < frames)
+    {
+        const auto now = Clock::now();
+        if (const auto count = mark().sample; count != lastCount)
+        {
+            lastCount = count;
+            lastMoved = now;
+        }
+        else if (now - lastMoved >= stillLimit)
+            return false;
+        if (now - began >= hangGuard)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 } // namespace nolk::test

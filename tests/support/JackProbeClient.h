@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -83,6 +84,12 @@ public:
         std::int64_t sample = 0;
     };
     Mark mark() const noexcept { return { crossingSamples.load() }; }
+    // Waits until the probe has been given `frames` samples since `from`, by the server's clock.
+    // A loaded machine slows that clock without stopping it, so the wait goes on while the count
+    // moves: it ends false once the count has stood still for `stillLimit`, or after a guard
+    // against a hang.
+    bool waitForFrames(Mark from, std::int64_t frames,
+                       std::chrono::milliseconds stillLimit = std::chrono::seconds(30)) const;
     // What it heard since `from` (its silences of 8 frames or more and the tone's half periods)
     // and the cycles of it that came late, as the server reported them and as the probe timed
     // them: whether it ran after the next cycle was due, and the cycles it was skipped for.

@@ -88,7 +88,7 @@ TEST_F(ApplicationPipeWireJackEndToEndTest, QuantumChangesWhileTheSongPlaysAreFo
         const auto from = probe.mark();
         ASSERT_TRUE(server.forceQuantum(forced));
         // Two seconds of the song at the new period.
-        ASSERT_TRUE(waitUntil([&] { return probe.mark().sample - from.sample >= 2 * PipeWireTestServer::sampleRate; }, 60s));
+        ASSERT_TRUE(probe.waitForFrames(from, 2 * PipeWireTestServer::sampleRate)) << "the server's clock stood still";
         const auto heard = probe.heardSince(from);
         const auto silence = judgeSilences(heard, period, PipeWireTestServer::sampleRate);
         std::cout << "[ pipewire ] quantum " << forced << ": " << silence.lateCycles << " late cycles, longest silence "

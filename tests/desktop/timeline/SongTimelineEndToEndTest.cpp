@@ -131,8 +131,7 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
                        << canvasLeft;
     const auto firstAt = probe.zeroCrossings().samples;
     constexpr auto serverRate = JackTestServer::sampleRate;
-    ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples >= firstAt + 2 * serverRate; }, 60s))
-        << "the server's clock stood still";
+    ASSERT_TRUE(probe.waitForFrames({ firstAt }, 2 * serverRate)) << "the server's clock stood still";
     const auto played = app.screenshot("song-timeline-playing.png");
     const auto secondAt = probe.zeroCrossings().samples;
     const auto second = lineX(played);
@@ -212,7 +211,7 @@ TEST(SongTimelineEndToEndTest, AfterAStartTheLineStandsAtTheStoredPlayheadWhereP
     ASSERT_TRUE(waitUntil([&] { return probe.peak() > 0.1f; }, 30s)) << "PLAY sounded nothing";
     // The first half second heard: bar 3's tone. Bar 1's would have been 220 Hz.
     const auto from = probe.zeroCrossings();
-    ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples >= from.samples + JackTestServer::sampleRate / 2; }, 60s));
+    ASSERT_TRUE(probe.waitForFrames({ from.samples }, JackTestServer::sampleRate / 2)) << "the server's clock stood still";
     const auto pitch = probe.crossingFrequencyHz(from, probe.zeroCrossings());
     app.screenshot("song-timeline-stored-playhead-playing.png");
     EXPECT_NEAR(pitch, 880.0, 60.0) << "PLAY did not start where the line stood";
