@@ -169,8 +169,11 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
     EXPECT_EQ(saved->bars, 4);
     EXPECT_EQ(saved->pattern1Bars, 2);
     const auto slotsWithDrop = saved->slots.size();
+    // The page repaints the changed card on its own turn, which a loaded machine may bring after
+    // the save.
+    EXPECT_TRUE(waitUntil([&] { return nearest(app.capture(), cardEdgeBox, groupA) <= 60; }, 10s))
+        << card.toString() << ": " << nearest(app.capture(), cardEdgeBox, groupA);
     shot = app.screenshot("sequence-card-placed.png");
-    EXPECT_LE(nearest(shot, cardEdgeBox, groupA), 60) << card.toString();
 
     // The trash icon removes it; saved again.
     const auto trash = geometry.inWindow(nolk::desktop::sequenceTrashIconBounds(card - geometry.lowerPane.getPosition()));
@@ -180,8 +183,9 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
         return saved.has_value() && !holdsDropped();
     })) << "the removal was not saved";
     EXPECT_EQ(saved->slots.size(), slotsWithDrop - 1);
+    EXPECT_TRUE(waitUntil([&] { return nearest(app.capture(), cardEdgeBox, groupA) > 100; }, 10s))
+        << card.toString() << ": " << nearest(app.capture(), cardEdgeBox, groupA);
     shot = app.screenshot("sequence-card-removed.png");
-    EXPECT_GT(nearest(shot, cardEdgeBox, groupA), 100);
 
     // PLAY: the line moves across the lanes.
     EXPECT_TRUE(playheadColumns(shot, 3).empty()) << "no line before playing";
