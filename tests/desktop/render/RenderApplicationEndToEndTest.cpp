@@ -241,25 +241,35 @@ protected:
     }
 
     // Clicks the field, waits for its menu, clicks row `row` and waits for the menu to go. A
-    // click that goes unanswered under load is repeated while no menu has shown.
+    // click that goes unanswered under load is repeated while no menu shows; since an answer can
+    // also come late, after the repeat, and close the menu the repeat opened, the menu is looked
+    // for again in the settled picture the close is told from.
     void choose(Box field, int rows, int row, const juce::String& shotName)
     {
         const auto menu = menuFor(field, rows);
         const auto closed = app.capture();
-        const auto opened = [&] { return changedPixels(closed, app.capture(), menu.reduced(2)) > menu.getWidth() * 4; };
+        const auto showsMenu = [&](const juce::Image& shot) {
+            return changedPixels(closed, shot, menu.reduced(2)) > menu.getWidth() * 4;
+        };
+        const juce::Point<int> target(menu.getCentreX(),
+                                      menu.getY() + menuMargin + row * menuRowHeight + menuRowHeight / 2);
+        juce::Image withMenu;
         bool shown = false;
         for (int attempt = 0; attempt < 6 && !shown; ++attempt)
         {
-            ASSERT_TRUE(app.click(field.getCentre()));
-            shown = waitUntil(opened, 10s);
+            if (!showsMenu(app.capture()))
+            {
+                ASSERT_TRUE(app.click(field.getCentre()));
+                if (!waitUntil([&] { return showsMenu(app.capture()); }, 10s))
+                    continue;
+            }
+            // Pointed at first, so that the row's hover highlight is in the picture the close is
+            // told from.
+            ASSERT_TRUE(app.moveTo(target));
+            withMenu = settledCapture(menu);
+            shown = showsMenu(withMenu);
         }
         ASSERT_TRUE(shown) << "no menu under " << shotName;
-        const juce::Point<int> target(menu.getCentreX(),
-                                      menu.getY() + menuMargin + row * menuRowHeight + menuRowHeight / 2);
-        // Pointed at first, so that the row's hover highlight is in the picture the close is
-        // told from.
-        ASSERT_TRUE(app.moveTo(target));
-        const auto withMenu = settledCapture(menu);
         saveTestArtifact(withMenu, shotName);
         // The row is clicked again only while the menu shows unchanged: a click after it has
         // gone would land on the field below.
