@@ -199,9 +199,12 @@ TEST_F(CrashRecoveryEndToEndTest, AfterAKillTheCardCopiesExportsAndRequestsSafeM
 
     ASSERT_TRUE(app.clickUntil(button(3), [&] { return !cardShows(); })) << "START SAFE MODE left the card up";
     ASSERT_TRUE(waitUntil([&] { return headerShows(); }, 60s));
-    EXPECT_TRUE(waitUntil([&] { return readMarker(marker())["status"].toString() == "safe-mode-requested"; }, 60s))
+    // The request writes the marker with its own status; the next heartbeat or runtime update
+    // writes "running" again, and the flag is carried in every write after it.
+    EXPECT_TRUE(waitUntil([&] { return static_cast<bool>(readMarker(marker())["safeModeRequested"]); }, 60s))
         << readMarker(marker())["status"].toString();
-    EXPECT_TRUE(static_cast<bool>(readMarker(marker())["safeModeRequested"]));
+    const auto status = readMarker(marker())["status"].toString();
+    EXPECT_TRUE(status == "safe-mode-requested" || status == "running") << status;
     app.screenshot("crash-recovery-safe-mode.png");
     EXPECT_TRUE(app.interrupt(60s).has_value());
 }
