@@ -172,16 +172,14 @@ std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& 
 juce::var SequencerStateDocument::write(const SequencerPlayback& playback, const Transport& transportState)
 {
     auto document = std::make_unique<juce::DynamicObject>();
-    for (auto& member : writeMembers(playback, transportState, {}))
+    for (auto& member : writeMembers(playback, transportState))
         document->setProperty(member.name, std::move(member.value));
     return juce::var(document.release());
 }
 
 std::vector<sequencer::ReusingJsonTextWriter::Member>
 SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Transport& transportState,
-                                     const std::function<bool(const juce::Identifier&, std::size_t position,
-                                                              sequencer::ContentStamp)>& unchanged,
-                                     const PatternText& patternText, const ArrangementText& arrangementText)
+                                     const MemberWriting& writing)
 {
     auto transport = std::make_unique<juce::DynamicObject>();
     transport->setProperty(bpmKey, transportState.bpm);
@@ -209,7 +207,7 @@ SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Tr
     using Pieces = std::vector<domain::SharedText::Piece>;
     const auto addEngine = [&](const juce::Identifier& name, sequencer::ContentStamp stamp,
                                const std::function<juce::var()>& value, const std::function<Pieces()>& text) {
-        if (unchanged && unchanged(name, members.size(), stamp))
+        if (writing.unchanged && writing.unchanged(name, members.size(), stamp))
             members.push_back({ .name = name, .unchangedSinceLastWrite = true });
         else if (text)
             members.push_back({ .name = name, .valueText = text() });
@@ -218,12 +216,14 @@ SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Tr
     };
     const auto& patterns = playback.patterns();
     addEngine(patternEngineKey, patterns.contentStamp(), [&] { return patterns.saveToVar(); },
-              patternText ? std::function<Pieces()>([&] { return patternText(patterns); }) : nullptr);
+              writing.patternText ? std::function<Pieces()>([&] { return writing.patternText(patterns); }) : nullptr);
     addEngine(sequenceEngineKey, playback.sequences().contentStamp(), [&] { return playback.sequences().saveToVar(); },
               nullptr);
     const auto& arrangement = playback.arrangement();
     addEngine(arrangementKey, arrangement.contentStamp(), [&] { return arrangement.saveToVar(); },
-              arrangementText ? std::function<Pieces()>([&] { return arrangementText(arrangement); }) : nullptr);
+              writing.arrangementText
+                  ? std::function<Pieces()>([&] { return writing.arrangementText(arrangement); })
+                  : nullptr);
     return members;
 }
 

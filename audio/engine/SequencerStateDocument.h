@@ -51,19 +51,21 @@ public:
     };
 
     static juce::var write(const SequencerPlayback& playback, const Transport& transport);
-    // The same document as its top-level members, in order. The member of a sequencer engine
-    // for which `unchanged(name, position, the engine's content stamp)` is true is marked
-    // unchanged and gets no value, so that a writer that has its last text need not build it.
-    // With `patternText` and `arrangementText`, the pattern engine's and the arrangement's
-    // members, when changed, are the texts they write.
-    using PatternText = std::function<std::vector<domain::SharedText::Piece>(const sequencer::SequencerPatternEngine&)>;
-    using ArrangementText =
-        std::function<std::vector<domain::SharedText::Piece>(const sequencer::SequencerArrangementEngine&)>;
+    // How a writer that keeps its last text has the members written. The member of a sequencer
+    // engine for which `unchanged(name, position, the engine's content stamp)` is true is marked
+    // unchanged and gets no value, so that the writer need not build it. With `patternText` and
+    // `arrangementText`, the pattern engine's and the arrangement's members, when changed, are
+    // the texts they write. Any of them may be empty.
+    struct MemberWriting
+    {
+        std::function<bool(const juce::Identifier&, std::size_t position, sequencer::ContentStamp)> unchanged;
+        std::function<std::vector<domain::SharedText::Piece>(const sequencer::SequencerPatternEngine&)> patternText;
+        std::function<std::vector<domain::SharedText::Piece>(const sequencer::SequencerArrangementEngine&)>
+            arrangementText;
+    };
+    // The same document as its top-level members, in order.
     static std::vector<sequencer::ReusingJsonTextWriter::Member>
-    writeMembers(const SequencerPlayback& playback, const Transport& transport,
-                 const std::function<bool(const juce::Identifier&, std::size_t position, sequencer::ContentStamp)>&
-                     unchanged,
-                 const PatternText& patternText = {}, const ArrangementText& arrangementText = {});
+    writeMembers(const SequencerPlayback& playback, const Transport& transport, const MemberWriting& writing = {});
     // Through the bounded parse: deep nesting would overflow the parser's stack and huge
     // integers come back wrapped. False for a refused text.
     static bool parse(const std::string& text, juce::var& parsed);

@@ -10,15 +10,18 @@ domain::SharedText SequencerStateTextWriter::write(const SequencerPlayback& play
 {
     std::vector<std::pair<juce::Identifier, sequencer::ContentStamp>> stamps;
     const auto members = SequencerStateDocument::writeMembers(
-        playback, transport, [&](const juce::Identifier& name, std::size_t position, sequencer::ContentStamp stamp) {
-            stamps.emplace_back(name, stamp);
-            return writer.canReuse(name, position)
-                   && std::find(lastStamps.begin(), lastStamps.end(), std::pair { name, stamp }) != lastStamps.end();
-        },
-        [this](const sequencer::SequencerPatternEngine& patterns) { return patternText.write(patterns); },
-        [this](const sequencer::SequencerArrangementEngine& arrangement) {
-            return arrangementText.write(arrangement);
-        });
+        playback, transport,
+        { .unchanged =
+              [&](const juce::Identifier& name, std::size_t position, sequencer::ContentStamp stamp) {
+                  stamps.emplace_back(name, stamp);
+                  return writer.canReuse(name, position)
+                         && std::find(lastStamps.begin(), lastStamps.end(), std::pair { name, stamp })
+                                != lastStamps.end();
+              },
+          .patternText = [this](const sequencer::SequencerPatternEngine& patterns) { return patternText.write(patterns); },
+          .arrangementText = [this](const sequencer::SequencerArrangementEngine& arrangement) {
+              return arrangementText.write(arrangement);
+          } });
     auto text = writer.writeMembers(members);
     lastStamps = std::move(stamps);
     return text;
