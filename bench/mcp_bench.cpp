@@ -33,6 +33,12 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -1238,6 +1244,10 @@ BENCHMARK(BM_McpTempoEditMessageThreadBlock)->Iterations(1)->Unit(benchmark::kMi
 // added on pad A1, its velocity changed, and the event removed. Reports for each call its round
 // trip over one keep-alive connection (p50, p99, in milliseconds) and, run again by the handler
 // on this thread, the message thread's block (p99 and longest), and the size of the read's reply.
+// The answers of the read and the event edits are the whole pattern, about 70 times longer at
+// 3,000 events: for each call also the round trip of the same request and an answer as long over
+// loopback with no server between (`_transfer_`), and the round trip's median less that one's
+// (`_server_p50_ms`), the server's own time.
 #include "mcp/tools/McpPatternEventStepHandlers.h"
 #include "mcp/tools/McpQueryTransportHandlers.h"
 #include "mcp/tools/McpSequencerEditSources.h"
@@ -1356,6 +1366,80 @@ double percentile(const std::vector<double>& sorted, int percent)
     return sorted[sorted.size() * static_cast<std::size_t>(percent) / 100];
 }
 
+// Round trips of `request` over a loopback connection to a peer that reads it and sends back at
+// once an answer with a body of `bodyBytes`, read by the same client as the tool calls: what
+// moving the bytes costs on this machine, without the server's own work. Sorted milliseconds;
+// none when no connection could be made.
+std::vector<double> loopbackRoundTrips(const std::string& request, std::size_t bodyBytes, int count)
+{
+    std::vector<double> milliseconds;
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        if (listener >= 0)
+            ::close(listener);
+        return milliseconds;
+    }
+
+    const auto answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+                        + std::to_string(bodyBytes) + "\r\nConnection: keep-alive\r\n\r\n"
+                        + std::string(bodyBytes, ' ');
+    std::thread peer([&] {
+        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            return;
+        const int yes = 1;
+        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        std::string received(request.size(), '\0');
+        for (int call = 0; call < count; ++call)
+        {
+            for (std::size_t have = 0; have < request.size();)
+            {
+                const auto got = ::recv(connection, received.data() + have, request.size() - have, 0);
+                if (got <= 0)
+                {
+                    ::close(connection);
+                    return;
+                }
+                have += static_cast<std::size_t>(got);
+            }
+            for (std::size_t sent = 0; sent < answer.size();)
+            {
+                const auto put = ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (put <= 0)
+                {
+                    ::close(connection);
+                    return;
+                }
+                sent += static_cast<std::size_t>(put);
+            }
+        }
+        ::close(connection);
+    });
+
+    {
+        nolk::mcp::test::McpRawConnection client(ntohs(address.sin_port));
+        for (int call = 0; call < count && client.isOpen(); ++call)
+        {
+            const auto began = std::chrono::steady_clock::now();
+            client.send(request);
+            if (! client.readReply())
+                break;
+            milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        }
+    }
+    peer.join();
+    ::close(listener);
+    std::sort(milliseconds.begin(), milliseconds.end());
+    return milliseconds;
+}
+
 void BM_McpPatternEdits(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
@@ -1434,6 +1518,22 @@ void BM_McpPatternEdits(benchmark::State& state)
             state.counters[name + "_block_max_ms"] = block.back();
             if (tool == "nolk_get_pattern")
                 state.counters["get_reply_kB"] = static_cast<double>(calls.replyBytes) / 1000.0;
+
+            // The same request and an answer as long, moved with no server between: the round
+            // trip less this is the server's time.
+            const auto kind = static_cast<int>(std::find(std::begin(patternEditTools), std::end(patternEditTools), tool)
+                                               - std::begin(patternEditTools));
+            const auto request = sdkShapedToolCall(host.service().port(), host.service().token().toStdString(), 1, tool,
+                                                   patternEditCall(kind, project, probeId + 1).arguments);
+            const auto transfers = loopbackRoundTrips(request, calls.replyBytes, patternEditRounds);
+            if (transfers.empty())
+            {
+                state.SkipWithError("no loopback connection for the transfer");
+                return;
+            }
+            state.counters[name + "_transfer_p50_ms"] = percentile(transfers, 50);
+            state.counters[name + "_transfer_p99_ms"] = percentile(transfers, 99);
+            state.counters[name + "_server_p50_ms"] = percentile(calls.milliseconds, 50) - percentile(transfers, 50);
         }
         state.counters["events"] = project.eventCount;
     }

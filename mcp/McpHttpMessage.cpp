@@ -97,9 +97,27 @@ void McpHttpResponse::setContent(std::string content, std::string contentType)
     setHeader("Content-Type", std::move(contentType));
 }
 
+std::size_t McpHttpResponse::bodySize() const noexcept
+{
+    auto bytes = body.size();
+    for (const auto& piece : bodyPieces)
+        bytes += piece->size();
+    return bytes;
+}
+
+std::string McpHttpResponse::bodyText() const
+{
+    std::string text;
+    text.reserve(bodySize());
+    text += body;
+    for (const auto& piece : bodyPieces)
+        text += *piece;
+    return text;
+}
+
 void appendHttpResponse(std::string& out, const McpHttpResponse& response, bool keepAlive)
 {
-    out.reserve(out.size() + response.body.size() + 256);
+    out.reserve(out.size() + response.bodySize() + 256);
     out += "HTTP/1.1 ";
     out += std::to_string(response.status);
     out += ' ';
@@ -119,12 +137,16 @@ void appendHttpResponse(std::string& out, const McpHttpResponse& response, bool 
     if (response.status >= 200 && response.status != 204)
     {
         out += "Content-Length: ";
-        out += std::to_string(response.body.size());
+        out += std::to_string(response.bodySize());
         out += "\r\n";
     }
 
     out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    // The body's pieces are copied once, here, into the connection's buffer, which keeps its
+    // room from one answer to the next.
     out += response.body;
+    for (const auto& piece : response.bodyPieces)
+        out += *piece;
 }
 
 const char* httpReasonPhrase(int status) noexcept

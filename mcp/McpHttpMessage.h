@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,12 +35,17 @@ struct McpHttpResponse
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // The rest of the body after `body`: text shared with whoever wrote it, sent as it stands.
+    std::vector<std::shared_ptr<const std::string>> bodyPieces;
     // The server closes the connection after this answer.
     bool closeConnection = false;
 
     void setHeader(std::string name, std::string value);
     std::string header(std::string_view name) const;
     void setContent(std::string content, std::string contentType);
+    std::size_t bodySize() const noexcept;
+    // The whole body in one text.
+    std::string bodyText() const;
 };
 
 // The answer's bytes on the wire, appended to `out` (a connection's output buffer): status

@@ -19,6 +19,16 @@ McpHttpResponse jsonResponse(int status, std::string text)
     return response;
 }
 
+// A dispatcher's answer, sent as the pieces it was written in.
+McpHttpResponse jsonResponse(int status, std::vector<TextPiece> pieces)
+{
+    McpHttpResponse response;
+    response.status = status;
+    response.setContent({}, jsonContentType);
+    response.bodyPieces = std::move(pieces);
+    return response;
+}
+
 McpHttpResponse errorAnswer(int status, int code, const juce::String& message, const juce::var& id = {})
 {
     return jsonResponse(status, json::toOneLineText(errorResponse(id, code, message)).toStdString());
@@ -164,7 +174,7 @@ McpHttpResponse McpHttpRoutes::answerBody(const std::string& text, const std::st
                                                          "initialize must not be part of a batch"))
                            .toStdString();
         else if (message.kind == Kind::request)
-            response = dispatcher.handleRequest(message.message);
+            response = joinedText(dispatcher.handleRequest(message.message));
 
         if (! response.empty())
             responses += (responses.empty() ? "[" : ", ") + response;

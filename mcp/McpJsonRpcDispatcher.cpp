@@ -24,6 +24,11 @@ std::string textOf(const juce::var& message)
     return json::oneLineJson(message);
 }
 
+std::vector<TextPiece> answerOf(const juce::var& message)
+{
+    return { textPiece(textOf(message)) };
+}
+
 // A handler's answer that says it did not do what was asked: an object whose "ok" is false.
 bool isRefusal(const juce::var& result)
 {
@@ -50,12 +55,12 @@ McpJsonRpcDispatcher::McpJsonRpcDispatcher(const ToolRegistry& registryToUse, co
 {
 }
 
-std::string McpJsonRpcDispatcher::handleRequest(const juce::var& request)
+std::vector<TextPiece> McpJsonRpcDispatcher::handleRequest(const juce::var& request)
 {
     const juce::var id = request.getProperty("id", {});
 
     if (request.getProperty("jsonrpc", {}).toString() != "2.0")
-        return textOf(errorResponse(id, rpcError::invalidRequest, "Invalid JSON-RPC version"));
+        return answerOf(errorResponse(id, rpcError::invalidRequest, "Invalid JSON-RPC version"));
 
     try
     {
@@ -63,30 +68,30 @@ std::string McpJsonRpcDispatcher::handleRequest(const juce::var& request)
     }
     catch (const TransportAbort& abort)
     {
-        return textOf(errorResponse(id, rpcError::internalError, abort.message));
+        return answerOf(errorResponse(id, rpcError::internalError, abort.message));
     }
     catch (const std::exception& failure)
     {
-        return textOf(errorResponse(id, rpcError::internalError, juce::String::fromUTF8(failure.what())));
+        return answerOf(errorResponse(id, rpcError::internalError, juce::String::fromUTF8(failure.what())));
     }
     catch (...)
     {
-        return textOf(errorResponse(id, rpcError::internalError, "Internal error"));
+        return answerOf(errorResponse(id, rpcError::internalError, "Internal error"));
     }
 }
 
-std::string McpJsonRpcDispatcher::dispatch(const juce::var& id, const juce::String& method, const juce::var& params)
+std::vector<TextPiece> McpJsonRpcDispatcher::dispatch(const juce::var& id, const juce::String& method, const juce::var& params)
 {
     if (method == "initialize")
-        return textOf(handleInitialize(id, params));
+        return answerOf(handleInitialize(id, params));
     if (method == "ping")
-        return textOf(resultResponse(id, json::object({})));
+        return answerOf(resultResponse(id, json::object({})));
     if (method == "tools/list")
-        return textOf(handleToolsList(id));
+        return answerOf(handleToolsList(id));
     if (method == "tools/call")
         return handleToolsCall(id, params);
 
-    return textOf(errorResponse(id, rpcError::methodNotFound, "Method not found: " + method));
+    return answerOf(errorResponse(id, rpcError::methodNotFound, "Method not found: " + method));
 }
 
 juce::var McpJsonRpcDispatcher::handleInitialize(const juce::var& id, const juce::var& params) const
@@ -126,13 +131,13 @@ juce::var McpJsonRpcDispatcher::handleToolsList(const juce::var& id) const
     return resultResponse(id, json::object({ { "tools", juce::var(std::move(tools)) } }));
 }
 
-std::string McpJsonRpcDispatcher::handleToolsCall(const juce::var& id, const juce::var& params)
+std::vector<TextPiece> McpJsonRpcDispatcher::handleToolsCall(const juce::var& id, const juce::var& params)
 {
     const auto began = juce::Time::currentTimeMillis();
 
     const auto refuse = [&](const InvalidToolCall& invalid) {
         report(invalid.name, false, invalid.message, juce::Time::currentTimeMillis() - began);
-        return textOf(errorResponse(id, rpcError::invalidParams, invalid.message));
+        return answerOf(errorResponse(id, rpcError::invalidParams, invalid.message));
     };
 
     if (! isJsonObject(params))
@@ -179,7 +184,7 @@ std::string McpJsonRpcDispatcher::handleToolsCall(const juce::var& id, const juc
     report(name, ! isError, errorMessage, juce::Time::currentTimeMillis() - began);
     if (const auto* written = writtenObjectOf(toolResult))
         return toolCallResponseText(textOf(id), written->textPieces(), written->textInStringPieces(), isError);
-    return toolCallResponseText(textOf(id), textOf(toolResult), isError);
+    return { textPiece(toolCallResponseText(textOf(id), textOf(toolResult), isError)) };
 }
 
 void McpJsonRpcDispatcher::report(const juce::String& name, bool succeeded, const juce::String& error,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/ServerOptions.h"
+#include "mcp/McpWrittenJson.h"
 #include "mcp/ToolRegistry.h"
 
 #include <juce_core/juce_core.h>
@@ -20,14 +21,15 @@ public:
     McpJsonRpcDispatcher(const ToolRegistry& registry, const ServerOptions& options, MessageThreadCaller& caller);
 
     // The response text for a request (a success or an error response, never nothing), on one
-    // line. May be called from several threads at once.
-    std::string handleRequest(const juce::var& request);
+    // line, in pieces (one, but for a tool's answer written in pieces). May be called from
+    // several threads at once.
+    std::vector<TextPiece> handleRequest(const juce::var& request);
 
 private:
-    std::string dispatch(const juce::var& id, const juce::String& method, const juce::var& params);
+    std::vector<TextPiece> dispatch(const juce::var& id, const juce::String& method, const juce::var& params);
     juce::var handleInitialize(const juce::var& id, const juce::var& params) const;
     juce::var handleToolsList(const juce::var& id) const;
-    std::string handleToolsCall(const juce::var& id, const juce::var& params);
+    std::vector<TextPiece> handleToolsCall(const juce::var& id, const juce::var& params);
     void report(const juce::String& name, bool succeeded, const juce::String& error, std::int64_t milliseconds) const;
 
     const ToolRegistry& registry;

@@ -104,25 +104,22 @@ std::string toolCallResponseText(const std::string& idText, const std::string& r
         [&](std::string& out) { out += resultText; }, isError);
 }
 
-std::string toolCallResponseText(const std::string& idText, const std::vector<TextPiece>& resultText,
-                                 const std::vector<TextPiece>& resultTextInString, bool isError)
+std::vector<TextPiece> toolCallResponseText(const std::string& idText, const std::vector<TextPiece>& resultText,
+                                            const std::vector<TextPiece>& resultTextInString, bool isError)
 {
-    std::size_t bytes = 0;
-    for (const auto* pieces : { &resultText, &resultTextInString })
-        for (const auto& piece : *pieces)
-            bytes += piece->size();
-    const auto appendAll = [](std::string& out, const std::vector<TextPiece>& pieces) {
-        for (const auto& piece : pieces)
-            out += *piece;
-    };
-    return toolCallResponse(
-        idText, bytes + 2,
-        [&](std::string& out) {
-            out += '"';
-            appendAll(out, resultTextInString);
-            out += '"';
-        },
-        [&](std::string& out) { appendAll(out, resultText); }, isError);
+    static const auto betweenForms = textPiece("\"}], \"structuredContent\": ");
+    static const auto endOfError = textPiece(", \"isError\": true}}");
+    static const auto endOfSuccess = textPiece(", \"isError\": false}}");
+
+    std::vector<TextPiece> response;
+    response.reserve(resultText.size() + resultTextInString.size() + 3);
+    response.push_back(
+        textPiece("{\"jsonrpc\": \"2.0\", \"id\": " + idText + ", \"result\": {\"content\": [{\"type\": \"text\", \"text\": \""));
+    response.insert(response.end(), resultTextInString.begin(), resultTextInString.end());
+    response.push_back(betweenForms);
+    response.insert(response.end(), resultText.begin(), resultText.end());
+    response.push_back(isError ? endOfError : endOfSuccess);
+    return response;
 }
 
 McpRequestBody classifyRequestBody(const std::string& body)

@@ -52,63 +52,81 @@ McpPatternResultParts::RunParts McpPatternResultParts::writeRun(const std::vecto
     return run;
 }
 
+void McpPatternResultParts::writePhrase(const sequencer::PadPhrase& phrase, const StepGrid& grid, KeptPhrase& kept)
+{
+    static const FixedJsonText betweenStepsAndEvents("], \"events\": [");
+    static const FixedJsonText closePhrase("]}");
+
+    const auto runs = kept.runs.runsOf(
+        phrase.events, grid, [](const sequencer::PadEvent&) { return true; }, writeRun);
+    juce::Array<juce::var> events;
+    juce::Array<juce::var> steps;
+    events.ensureStorageAllocated(static_cast<int>(phrase.events.size()));
+    std::vector<const mcp::WrittenJsonValue*> eventTexts;
+    std::vector<const mcp::WrittenJsonValue*> stepTexts;
+    for (const auto* run : runs)
+    {
+        for (const auto& event : run->written.events)
+            events.add(event);
+        for (const auto& step : run->written.steps)
+            steps.add(step);
+        eventTexts.push_back(&run->written.eventsText);
+        stepTexts.push_back(&run->written.stepsText);
+    }
+    kept.runs.dropUnused();
+
+    const int globalPadIndex = phrase.globalPadIndex;
+    auto phraseVar = mcp::json::object({ { "globalPadIndex", globalPadIndex },
+                                         { "groupIndex", globalPadIndex / 16 + 1 },
+                                         { "padIndex", globalPadIndex % 16 + 1 },
+                                         { "probabilityPercent", static_cast<int>(phrase.probabilityPercent) } });
+    // The scalar members as written, the closing brace left off.
+    auto headText = mcp::json::oneLineJson(phraseVar);
+    headText.pop_back();
+    phraseVar.getDynamicObject()->setProperty("activeSteps", juce::var(std::move(steps)));
+    phraseVar.getDynamicObject()->setProperty("events", juce::var(std::move(events)));
+
+    mcp::WrittenJsonValue written;
+    headText += ", \"activeSteps\": [";
+    written.textInString.push_back(pieceOfText(mcp::textInJsonString(headText)));
+    written.text.push_back(pieceOfText(std::move(headText)));
+    appendJoinedElements(written, stepTexts);
+    betweenStepsAndEvents.appendTo(written);
+    appendJoinedElements(written, eventTexts);
+    closePhrase.appendTo(written);
+    written.value = std::move(phraseVar);
+    kept.written = std::move(written);
+    kept.source = phrase;
+    kept.grid = grid;
+}
+
 mcp::WrittenJsonValue McpPatternResultParts::padsOf(const sequencer::Pattern& pattern, KeptPattern& kept)
 {
     static const FixedJsonText open("[");
     static const FixedJsonText close("]");
-    static const FixedJsonText betweenStepsAndEvents("], \"events\": [");
-    static const FixedJsonText closePhrase("]}");
 
     const StepGrid grid { sequencer::patternMetrics(pattern), pattern.timing == sequencer::TimingDivision::NoGrid };
+    const auto use = ++kept.phraseUse;
     juce::Array<juce::var> pads;
-    mcp::WrittenJsonValue written;
-    open.appendTo(written);
+    std::vector<const mcp::WrittenJsonValue*> phraseTexts;
     for (const auto& phrase : pattern.padPhrases)
     {
         if (phrase.events.empty() && phrase.probabilityPercent == 0)
             continue;
 
-        const auto runs = kept.runs.runsOf(
-            phrase.events, grid, [](const sequencer::PadEvent&) { return true; }, writeRun);
-        juce::Array<juce::var> events;
-        juce::Array<juce::var> steps;
-        events.ensureStorageAllocated(static_cast<int>(phrase.events.size()));
-        std::vector<const mcp::WrittenJsonValue*> eventTexts;
-        std::vector<const mcp::WrittenJsonValue*> stepTexts;
-        for (const auto* run : runs)
-        {
-            for (const auto& event : run->written.events)
-                events.add(event);
-            for (const auto& step : run->written.steps)
-                steps.add(step);
-            eventTexts.push_back(&run->written.eventsText);
-            stepTexts.push_back(&run->written.stepsText);
-        }
-
-        const int globalPadIndex = phrase.globalPadIndex;
-        auto phraseVar = mcp::json::object({ { "globalPadIndex", globalPadIndex },
-                                             { "groupIndex", globalPadIndex / 16 + 1 },
-                                             { "padIndex", globalPadIndex % 16 + 1 },
-                                             { "probabilityPercent", static_cast<int>(phrase.probabilityPercent) } });
-        // The scalar members as written, the closing brace left off.
-        auto headText = mcp::json::oneLineJson(phraseVar);
-        headText.pop_back();
-        phraseVar.getDynamicObject()->setProperty("activeSteps", juce::var(std::move(steps)));
-        phraseVar.getDynamicObject()->setProperty("events", juce::var(std::move(events)));
-
-        if (pads.size() > 0)
-            FixedJsonText::separator().appendTo(written);
-        headText += ", \"activeSteps\": [";
-        written.textInString.push_back(pieceOfText(mcp::textInJsonString(headText)));
-        written.text.push_back(pieceOfText(std::move(headText)));
-        appendJoinedElements(written, stepTexts);
-        betweenStepsAndEvents.appendTo(written);
-        appendJoinedElements(written, eventTexts);
-        closePhrase.appendTo(written);
-        pads.add(std::move(phraseVar));
+        auto& keptPhrase = kept.phrases[phrase.globalPadIndex];
+        if (keptPhrase.written.text.empty() || ! (keptPhrase.grid == grid) || ! (keptPhrase.source == phrase))
+            writePhrase(phrase, grid, keptPhrase);
+        keptPhrase.use = use;
+        pads.add(keptPhrase.written.value);
+        phraseTexts.push_back(&keptPhrase.written);
     }
+
+    mcp::WrittenJsonValue written;
+    open.appendTo(written);
+    appendJoinedElements(written, phraseTexts);
     close.appendTo(written);
-    kept.runs.dropUnused();
+    std::erase_if(kept.phrases, [use](const auto& entry) { return entry.second.use != use; });
     written.value = juce::var(std::move(pads));
     return written;
 }

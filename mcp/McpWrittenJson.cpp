@@ -20,6 +20,23 @@ std::vector<TextPiece> closed(std::vector<TextPiece> pieces, const std::string& 
 }
 } // namespace
 
+TextPiece textPiece(std::string text)
+{
+    return pieceOf(std::move(text));
+}
+
+std::string joinedText(const std::vector<TextPiece>& pieces)
+{
+    std::size_t bytes = 0;
+    for (const auto& piece : pieces)
+        bytes += piece->size();
+    std::string text;
+    text.reserve(bytes);
+    for (const auto& piece : pieces)
+        text += *piece;
+    return text;
+}
+
 std::string textInJsonString(const std::string& text)
 {
     std::string literal;

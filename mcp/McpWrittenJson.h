@@ -82,6 +82,10 @@ void addMember(juce::var& object, const json::Key& name, const juce::var& value)
 // The written pieces of `result` when it is a `WrittenJsonObject` still written, or null.
 const WrittenJsonObject* writtenObjectOf(const juce::var& result);
 
+// A piece of `text`, and the text pieces make up in order.
+TextPiece textPiece(std::string text);
+std::string joinedText(const std::vector<TextPiece>& pieces);
+
 // `text` as it stands inside a JSON string: escaped, without the quotes.
 std::string textInJsonString(const std::string& text);
 

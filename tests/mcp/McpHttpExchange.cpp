@@ -29,7 +29,7 @@ McpHttpReply replyOf(const McpHttpResponse& response)
     httplib::Headers headers;
     for (const auto& [name, value] : response.headers)
         headers.emplace(name, value);
-    return replyOf(response.status, headers, response.body);
+    return replyOf(response.status, headers, response.bodyText());
 }
 
 McpHttpRequest routedRequest(const std::string& method, const std::string& body, const std::string& token)

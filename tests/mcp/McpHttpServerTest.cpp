@@ -1,9 +1,15 @@
 // How the endpoint serves its connections: idle, slow and half-open ones hold nothing a real
-// client needs, a connection serves request after request, and pipelined requests are all
-// answered in order.
+// client needs, a connection serves request after request, pipelined requests are all
+// answered in order, and an answer put together from kept parts reaches the client as the
+// answer built whole would.
 #include "McpHostFixture.h"
+#include "audio/engine/PadAuditionEngine.h"
 #include "host/McpRawConnection.h"
+#include "mcp/McpJsonRpcMessages.h"
+#include "mcp/McpPatternResultParts.h"
+#include "sequencer/SequencerPatternEngine.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -118,6 +124,59 @@ TEST_F(McpHttpServerTest, ARefusedBodyIsAnsweredBeforeTheConnectionCloses)
     EXPECT_EQ(reply->status, 401);
     EXPECT_EQ(reply->headers.at("connection"), "close");
     EXPECT_TRUE(connection.endedByServer(std::chrono::seconds(10)));
+}
+// The pattern read after each edit reaches the client byte for byte as the response around a
+// result built whole, on one connection that carried the answers before.
+TEST_F(McpHttpServerTest, APatternAnswerFromKeptPartsArrivesAsTheWholeBuild)
+{
+    auto& patterns = host.audioEngine().sequencerPatternEngine();
+    sequencer::PadEventDefaults defaults;
+    defaults.lengthTicks = 12;
+    const auto pattern = patterns.createPattern(0, "Wire \"\xc3\xa9\"");
+    patterns.setPatternBars(pattern, 16);
+    std::vector<std::uint64_t> events;
+    for (std::int64_t tick = 0; tick < 6400; tick += 10)
+        events.push_back(patterns.addEvent(pattern, 0, tick, defaults));
+    for (const auto tick : { 5, 30, 6000 })
+        patterns.addEvent(pattern, 1, tick, defaults);
+
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits {
+        { "nothing", [] {} },
+        { "a velocity on pad A1", [&] { patterns.setEventVelocity(pattern, events[300], 31); } },
+        { "an event added on pad A2", [&] { patterns.addEvent(pattern, 1, 3001, defaults); } },
+        { "the first event removed", [&] { patterns.removeEvent(pattern, events[0]); } },
+        { "a probability on pad A3", [&] { patterns.setPadPhraseProbabilityPercent(pattern, 2, 40); } },
+    };
+
+    McpRawConnection connection(port());
+    int id = 0;
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE(edit.what);
+        edit.apply();
+        const auto request = toolCall(++id, "nolk_get_pattern",
+                                      json::object({ { "patternId", static_cast<juce::int64>(pattern) } }));
+        const auto reply = whileDispatching([&] {
+            connection.send(rawRequest(port(), token(), request));
+            return connection.readReply();
+        });
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->status, 200);
+
+        desktop::McpPatternResultParts fresh;
+        const auto whole = json::oneLineJson(
+            fresh.patternResult(host.session(), host.audioEngine(), static_cast<long long>(pattern)));
+        const auto expected = toolCallResponseText(std::to_string(id), whole, false);
+        EXPECT_EQ(reply->body.size(), expected.size());
+        EXPECT_TRUE(reply->body == expected) << "the answers part at byte "
+                                             << std::mismatch(reply->body.begin(), reply->body.end(), expected.begin(),
+                                                              expected.end()).first - reply->body.begin();
+    }
 }
 } // namespace
 } // namespace nolk::mcp::test

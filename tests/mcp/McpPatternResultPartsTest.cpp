@@ -105,6 +105,12 @@ TEST_F(McpPatternResultPartsTest, AKeptResultIsTheFreshResultAndWritesAnewWhatCh
         { "an event moved from the end to the start",
           [](auto& t) { t.patterns().moveEvent(t.large, t.largeEvents[600], 1); }, twoRuns },
         { "the small pattern changed", [](auto& t) { t.patterns().addEvent(t.small, 17, 0, defaults()); }, 2048 },
+        // Another pad's phrase edited, then the large one again: its runs were kept meanwhile.
+        { "an event added on pad A2", [](auto& t) { t.patterns().addEvent(t.large, 1, 4000, defaults()); }, 4096 },
+        { "a velocity on pad A1 after pad A2's edit",
+          [](auto& t) { t.patterns().setEventVelocity(t.large, t.largeEvents[400], 77); }, twoRuns },
+        { "pad A2's phrase gone", [](auto& t) { t.patterns().clearPadPhrase(t.large, 1); }, 2048 },
+        { "an event on pad A2 again", [](auto& t) { t.patterns().addEvent(t.large, 1, 7, defaults()); }, 4096 },
         { "a probability on the empty phrase",
           [](auto& t) { t.patterns().setPadPhraseProbabilityPercent(t.large, 2, 0); }, 4096 },
         { "free timing: every step counts again", [](auto& t) {

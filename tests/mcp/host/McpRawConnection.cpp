@@ -50,20 +50,26 @@ bool McpRawConnection::send(std::string_view bytes)
 
 bool McpRawConnection::fill(std::chrono::steady_clock::time_point deadline)
 {
+    char buffer[16384];
+    const auto got = receiveInto(buffer, sizeof buffer, deadline);
+
+    if (got == 0)
+        return false;
+
+    received.append(buffer, got);
+    return true;
+}
+
+std::size_t McpRawConnection::receiveInto(char* into, std::size_t most, std::chrono::steady_clock::time_point deadline)
+{
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd waiting { descriptor, POLLIN, 0 };
 
     if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
-        return false;
+        return 0;
 
-    char buffer[16384];
-    const auto got = ::recv(descriptor, buffer, sizeof buffer, 0);
-
-    if (got <= 0)
-        return false;
-
-    received.append(buffer, static_cast<std::size_t>(got));
-    return true;
+    const auto got = ::recv(descriptor, into, most, 0);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 std::optional<McpRawReply> McpRawConnection::readReply(std::chrono::milliseconds limit)
@@ -100,12 +106,21 @@ std::optional<McpRawReply> McpRawConnection::readReply(std::chrono::milliseconds
                             ? static_cast<std::size_t>(std::stoul(reply.headers["content-length"]))
                             : std::size_t { 0 };
 
-    while (received.size() < headEnd + 4 + length)
-        if (! fill(deadline))
-            return std::nullopt;
+    // The body is read straight into the reply, as much as the socket holds at a time: a large
+    // answer is neither gathered in small pieces nor copied out of the buffer afterwards.
+    const auto bodyStart = headEnd + 4;
+    const auto buffered = std::min(received.size() - bodyStart, length);
+    reply.body.resize(length);
+    std::copy_n(received.begin() + static_cast<std::ptrdiff_t>(bodyStart), buffered, reply.body.begin());
+    received.erase(0, bodyStart + buffered);
 
-    reply.body = received.substr(headEnd + 4, length);
-    received.erase(0, headEnd + 4 + length);
+    for (auto have = buffered; have < length;)
+    {
+        const auto got = receiveInto(reply.body.data() + have, length - have, deadline);
+        if (got == 0)
+            return std::nullopt;
+        have += got;
+    }
     return reply;
 }
 

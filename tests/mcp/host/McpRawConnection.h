@@ -37,6 +37,9 @@ public:
 
 private:
     bool fill(std::chrono::steady_clock::time_point deadline);
+    // What one receive gives, at most `most` bytes, once some came before `deadline`; 0 when none
+    // did or the connection ended.
+    std::size_t receiveInto(char* into, std::size_t most, std::chrono::steady_clock::time_point deadline);
 
     int descriptor = -1;
     std::string received;
