@@ -117,6 +117,7 @@ void PatternEngineTextWriter::writePattern(const Pattern& pattern, WrittenPatter
 
     std::vector<Piece> pieces;
     pieces.push_back(textPiece(newLineAt(patternIndent) + head));
+    const auto use = ++written.phraseUse;
     bool anyPhrase = false;
     for (const auto& phrase : pattern.padPhrases)
     {
@@ -124,10 +125,14 @@ void PatternEngineTextWriter::writePattern(const Pattern& pattern, WrittenPatter
             continue;
         pieces.push_back(structural(anyPhrase ? "," : "["));
         anyPhrase = true;
-        appendPhrase(phrase, length, written, pieces);
+        auto& writtenPhrase = written.phrases[phrase.phraseId];
+        if (writtenPhrase.pieces.empty() || writtenPhrase.patternLength != length || ! (writtenPhrase.source == phrase))
+            writePhrase(phrase, length, writtenPhrase);
+        writtenPhrase.use = use;
+        pieces.insert(pieces.end(), writtenPhrase.pieces.begin(), writtenPhrase.pieces.end());
     }
     pieces.push_back(structural(anyPhrase ? newLineAt(patternIndent + 2) + "]" + tail : "[]" + tail));
-    written.runs.dropUnused();
+    std::erase_if(written.phrases, [use](const auto& entry) { return entry.second.use != use; });
 
     std::size_t bytes = 0;
     for (const auto& piece : pieces)
@@ -137,10 +142,10 @@ void PatternEngineTextWriter::writePattern(const Pattern& pattern, WrittenPatter
     written.pieces = std::move(pieces);
 }
 
-void PatternEngineTextWriter::appendPhrase(const PadPhrase& phrase, std::int64_t patternLength,
-                                           WrittenPattern& written, std::vector<Piece>& pieces)
+void PatternEngineTextWriter::writePhrase(const PadPhrase& phrase, std::int64_t patternLength, WrittenPhrase& written)
 {
     auto [head, tail] = openAtLastArray(patternstate::phraseVar(phrase, {}), phraseIndent);
+    std::vector<Piece> pieces;
     pieces.push_back(textPiece(newLineAt(phraseIndent) + head));
 
     const auto runs = written.runs.runsOf(
@@ -148,18 +153,22 @@ void PatternEngineTextWriter::appendPhrase(const PadPhrase& phrase, std::int64_t
         [patternLength](const PadEvent& event) { return patternstate::isWritten(event, patternLength); },
         [](const std::vector<PadEvent>& events, std::int64_t length) { return runText(events, length); });
     if (runs.empty())
-    {
         pieces.push_back(structural("[]" + tail));
-        return;
-    }
-    pieces.push_back(structural("["));
-    for (std::size_t index = 0; index < runs.size(); ++index)
+    else
     {
-        if (index > 0)
-            pieces.push_back(structural(","));
-        pieces.push_back(runs[index]->written);
+        pieces.push_back(structural("["));
+        for (std::size_t index = 0; index < runs.size(); ++index)
+        {
+            if (index > 0)
+                pieces.push_back(structural(","));
+            pieces.push_back(runs[index]->written);
+        }
+        pieces.push_back(structural(newLineAt(phraseIndent + 2) + "]" + tail));
     }
-    pieces.push_back(structural(newLineAt(phraseIndent + 2) + "]" + tail));
+    written.runs.dropUnused();
+    written.pieces = std::move(pieces);
+    written.source = phrase;
+    written.patternLength = patternLength;
 }
 
 PatternEngineTextWriter::Piece PatternEngineTextWriter::structural(const std::string& text)

@@ -84,6 +84,10 @@ TEST(PatternEngineTextWriterTest, EveryTextIsThePlainTextAndOnlyTheChangedRunIsW
           [](Engine& e) { e.engine.moveEvent(e.large, e.firstEvents[1100], 1); }, twoRuns },
         { "a length cut at the pattern end",
           [](Engine& e) { e.engine.setEventLength(e.large, e.firstEvents[1199], 5000); }, twoRuns },
+        // Another pad's phrase edited, then the large one again: its runs were kept meanwhile.
+        { "an event added on pad A2", [](Engine& e) { e.engine.addEvent(e.large, 1, 96, hit()); }, 4096 },
+        { "a velocity in the large phrase after pad A2's edit",
+          [](Engine& e) { e.engine.setEventVelocity(e.large, e.firstEvents[900], 44); }, twoRuns },
         { "a phrase probability of an empty pad",
           [](Engine& e) { e.engine.setPadPhraseProbabilityPercent(e.large, 5, 40); }, 4096 },
         { "the small pattern renamed", [](Engine& e) { e.engine.setPatternName(e.small, "\"q\"\n"); }, 4096 },
