@@ -367,7 +367,7 @@ void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
             const auto* written = nolk::mcp::writtenObjectOf(result);
             benchmark::DoNotOptimize(
                 written != nullptr
-                    ? nolk::mcp::toolCallResponseText("1", written->textPieces(), written->textInStringPieces(), false).size()
+                    ? nolk::mcp::joinedText(nolk::mcp::toolCallResponseText("1", *written, false)).size()
                     : nolk::mcp::toolCallResponseText("1", nolk::mcp::json::oneLineJson(result), false).size());
         }
     }

@@ -183,7 +183,7 @@ std::vector<TextPiece> McpJsonRpcDispatcher::handleToolsCall(const juce::var& id
 
     report(name, ! isError, errorMessage, juce::Time::currentTimeMillis() - began);
     if (const auto* written = writtenObjectOf(toolResult))
-        return toolCallResponseText(textOf(id), written->textPieces(), written->textInStringPieces(), isError);
+        return toolCallResponseText(textOf(id), *written, isError);
     return { textPiece(toolCallResponseText(textOf(id), textOf(toolResult), isError)) };
 }
 

@@ -104,20 +104,19 @@ std::string toolCallResponseText(const std::string& idText, const std::string& r
         [&](std::string& out) { out += resultText; }, isError);
 }
 
-std::vector<TextPiece> toolCallResponseText(const std::string& idText, const std::vector<TextPiece>& resultText,
-                                            const std::vector<TextPiece>& resultTextInString, bool isError)
+std::vector<TextPiece> toolCallResponseText(const std::string& idText, const WrittenJsonObject& result, bool isError)
 {
     static const auto betweenForms = textPiece("\"}], \"structuredContent\": ");
     static const auto endOfError = textPiece(", \"isError\": true}}");
     static const auto endOfSuccess = textPiece(", \"isError\": false}}");
 
     std::vector<TextPiece> response;
-    response.reserve(resultText.size() + resultTextInString.size() + 3);
+    response.reserve(result.pieceCount() + 3);
     response.push_back(
         textPiece("{\"jsonrpc\": \"2.0\", \"id\": " + idText + ", \"result\": {\"content\": [{\"type\": \"text\", \"text\": \""));
-    response.insert(response.end(), resultTextInString.begin(), resultTextInString.end());
+    result.appendTextInStringPieces(response);
     response.push_back(betweenForms);
-    response.insert(response.end(), resultText.begin(), resultText.end());
+    result.appendTextPieces(response);
     response.push_back(isError ? endOfError : endOfSuccess);
     return response;
 }

@@ -22,8 +22,7 @@ std::string toolCallResponseText(const std::string& idText, const std::string& r
 // The same of a result written in pieces (`WrittenJsonObject`): its text, and the same text as
 // it stands inside a JSON string. The response is those pieces between its own, so that a large
 // result goes out as it was kept, not copied into the response first.
-std::vector<TextPiece> toolCallResponseText(const std::string& idText, const std::vector<TextPiece>& resultText,
-                                            const std::vector<TextPiece>& resultTextInString, bool isError);
+std::vector<TextPiece> toolCallResponseText(const std::string& idText, const WrittenJsonObject& result, bool isError);
 
 // The JSON-RPC error codes the endpoint answers with.
 namespace rpcError

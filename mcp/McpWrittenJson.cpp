@@ -146,6 +146,18 @@ std::vector<TextPiece> WrittenJsonObject::textInStringPieces() const
     return closed(textInString, ownTextInString);
 }
 
+void WrittenJsonObject::appendTextPieces(std::vector<TextPiece>& out) const
+{
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(pieceOf(ownText + "}"));
+}
+
+void WrittenJsonObject::appendTextInStringPieces(std::vector<TextPiece>& out) const
+{
+    out.insert(out.end(), textInString.begin(), textInString.end());
+    out.push_back(pieceOf(ownTextInString + "}"));
+}
+
 void WrittenJsonObject::appendOwn(const std::string& fragment)
 {
     ownText += fragment;

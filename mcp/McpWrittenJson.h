@@ -62,6 +62,10 @@ public:
     // The pieces of the whole one-line text, and of the same text inside a JSON string.
     std::vector<TextPiece> textPieces() const;
     std::vector<TextPiece> textInStringPieces() const;
+    // The same pieces appended to `out`.
+    void appendTextPieces(std::vector<TextPiece>& out) const;
+    void appendTextInStringPieces(std::vector<TextPiece>& out) const;
+    std::size_t pieceCount() const noexcept { return text.size() + textInString.size() + 2; }
 
 private:
     void appendOwn(const std::string& fragment);
