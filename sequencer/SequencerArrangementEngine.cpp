@@ -32,6 +32,14 @@ std::vector<IdAndStart> makeStartLookup(const std::vector<Record>& records, IdOf
     return lookup;
 }
 
+// Most edits leave the lists in order, and checking costs far less than sorting records.
+template <typename Range, typename Less>
+void sortUnlessSorted(Range& range, Less less)
+{
+    if (! std::is_sorted(range.begin(), range.end(), less))
+        std::sort(range.begin(), range.end(), less);
+}
+
 // Ids of existing clips in timeline order (start, then id). Ids that name no clip can only
 // come from a damaged document; they go last, by id, so that the order stays total.
 void sortIdsByStart(std::vector<std::uint64_t>& ids, const std::vector<IdAndStart>& lookup)
@@ -49,6 +57,8 @@ void sortIdsByStart(std::vector<std::uint64_t>& ids, const std::vector<IdAndStar
             keys.emplace_back(true, 0, id);
     }
 
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
     std::sort(keys.begin(), keys.end());
     for (std::size_t index = 0; index < keys.size(); ++index)
         ids[index] = std::get<2>(keys[index]);
@@ -373,21 +383,20 @@ void SequencerArrangementEngine::cleanupEmptyContainers()
 
 void SequencerArrangementEngine::sortAll()
 {
-    std::sort(padClips.begin(), padClips.end(), [](const PadClip& a, const PadClip& b) {
+    sortUnlessSorted(padClips, [](const PadClip& a, const PadClip& b) {
         return std::tie(a.timelineStartTick, a.clipId) < std::tie(b.timelineStartTick, b.clipId);
     });
-    std::sort(sequenceBlocks.begin(), sequenceBlocks.end(), [](const SequenceBlock& a, const SequenceBlock& b) {
+    sortUnlessSorted(sequenceBlocks, [](const SequenceBlock& a, const SequenceBlock& b) {
         return std::tie(a.timelineStartTick, a.blockId) < std::tie(b.timelineStartTick, b.blockId);
     });
-    std::sort(padLanes.begin(), padLanes.end(), [](const PadLane& a, const PadLane& b) {
+    sortUnlessSorted(padLanes, [](const PadLane& a, const PadLane& b) {
         return std::tie(a.globalPadIndex, a.laneId) < std::tie(b.globalPadIndex, b.laneId);
     });
-    std::sort(audioClips.begin(), audioClips.end(), [](const AudioClip& a, const AudioClip& b) {
+    sortUnlessSorted(audioClips, [](const AudioClip& a, const AudioClip& b) {
         return std::tie(a.timelineStartTick, a.audioClipId) < std::tie(b.timelineStartTick, b.audioClipId);
     });
-    std::sort(audioLanes.begin(), audioLanes.end(),
-              [](const AudioLane& a, const AudioLane& b) { return a.audioLaneId < b.audioLaneId; });
-    std::sort(midiClips.begin(), midiClips.end(), [](const MidiClip& a, const MidiClip& b) {
+    sortUnlessSorted(audioLanes, [](const AudioLane& a, const AudioLane& b) { return a.audioLaneId < b.audioLaneId; });
+    sortUnlessSorted(midiClips, [](const MidiClip& a, const MidiClip& b) {
         return std::tie(a.timelineStartTick, a.midiClipId) < std::tie(b.timelineStartTick, b.midiClipId);
     });
 
@@ -412,7 +421,7 @@ void SequencerArrangementEngine::sortLocalPhrase(LocalPadPhrase& phrase)
 
 void SequencerArrangementEngine::sortMidiClip(MidiClip& clip)
 {
-    std::sort(clip.notes.begin(), clip.notes.end(), noteBefore);
+    sortUnlessSorted(clip.notes, noteBefore);
 }
 
 } // namespace nolk::sequencer
