@@ -2,6 +2,7 @@
 
 #include "mcp/McpJson.h"
 #include "mcp/McpResultFragments.h"
+#include "sequencer/NearlySortedOrder.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
 #include <algorithm>
@@ -58,18 +59,19 @@ bool contentLess(const TimelineItemContent& a, const TimelineItemContent& b)
 }
 
 // Appends one kind's items and merges them into those before. Each list is kept in start order,
-// so its items are mostly in timeline order already: checking and merging beats one big sort.
+// so its items are mostly in timeline order already: fixing and merging beats one big sort.
 template <typename Records, typename ContentOf>
 void mergeKind(std::vector<TimelineItemContent>& items, int count, Records&& recordAt, ContentOf&& makeContent)
 {
-    const auto middle = static_cast<std::ptrdiff_t>(items.size());
+    std::vector<TimelineItemContent> kind;
+    kind.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index)
         if (const auto* record = recordAt(index))
-            items.push_back(makeContent(*record));
-    const auto begin = items.begin() + middle;
-    if (! std::is_sorted(begin, items.end(), contentLess))
-        std::sort(begin, items.end(), contentLess);
-    std::inplace_merge(items.begin(), begin, items.end(), contentLess);
+            kind.push_back(makeContent(*record));
+    sequencer::sortNearlySorted(kind, contentLess);
+    const auto middle = static_cast<std::ptrdiff_t>(items.size());
+    items.insert(items.end(), kind.begin(), kind.end());
+    std::inplace_merge(items.begin(), items.begin() + middle, items.end(), contentLess);
 }
 
 std::int64_t tickField(std::uint64_t field)

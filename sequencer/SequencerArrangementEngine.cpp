@@ -1,9 +1,11 @@
 #include "sequencer/SequencerArrangementEngine.h"
 
+#include "sequencer/NearlySortedOrder.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/realtime/PadAddress.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 // The engine itself: counters, reading, lane and block bookkeeping, sorting and the source
@@ -32,14 +34,6 @@ std::vector<IdAndStart> makeStartLookup(const std::vector<Record>& records, IdOf
     return lookup;
 }
 
-// Most edits leave the lists in order, and checking costs far less than sorting records.
-template <typename Range, typename Less>
-void sortUnlessSorted(Range& range, Less less)
-{
-    if (! std::is_sorted(range.begin(), range.end(), less))
-        std::sort(range.begin(), range.end(), less);
-}
-
 // Ids of existing clips in timeline order (start, then id). Ids that name no clip can only
 // come from a damaged document; they go last, by id, so that the order stays total.
 void sortIdsByStart(std::vector<std::uint64_t>& ids, const std::vector<IdAndStart>& lookup)
@@ -59,7 +53,7 @@ void sortIdsByStart(std::vector<std::uint64_t>& ids, const std::vector<IdAndStar
 
     if (std::is_sorted(keys.begin(), keys.end()))
         return;
-    std::sort(keys.begin(), keys.end());
+    sortNearlySorted(keys, std::less<Key> {});
     for (std::size_t index = 0; index < keys.size(); ++index)
         ids[index] = std::get<2>(keys[index]);
 }
@@ -383,20 +377,20 @@ void SequencerArrangementEngine::cleanupEmptyContainers()
 
 void SequencerArrangementEngine::sortAll()
 {
-    sortUnlessSorted(padClips, [](const PadClip& a, const PadClip& b) {
+    sortNearlySorted(padClips, [](const PadClip& a, const PadClip& b) {
         return std::tie(a.timelineStartTick, a.clipId) < std::tie(b.timelineStartTick, b.clipId);
     });
-    sortUnlessSorted(sequenceBlocks, [](const SequenceBlock& a, const SequenceBlock& b) {
+    sortNearlySorted(sequenceBlocks, [](const SequenceBlock& a, const SequenceBlock& b) {
         return std::tie(a.timelineStartTick, a.blockId) < std::tie(b.timelineStartTick, b.blockId);
     });
-    sortUnlessSorted(padLanes, [](const PadLane& a, const PadLane& b) {
+    sortNearlySorted(padLanes, [](const PadLane& a, const PadLane& b) {
         return std::tie(a.globalPadIndex, a.laneId) < std::tie(b.globalPadIndex, b.laneId);
     });
-    sortUnlessSorted(audioClips, [](const AudioClip& a, const AudioClip& b) {
+    sortNearlySorted(audioClips, [](const AudioClip& a, const AudioClip& b) {
         return std::tie(a.timelineStartTick, a.audioClipId) < std::tie(b.timelineStartTick, b.audioClipId);
     });
-    sortUnlessSorted(audioLanes, [](const AudioLane& a, const AudioLane& b) { return a.audioLaneId < b.audioLaneId; });
-    sortUnlessSorted(midiClips, [](const MidiClip& a, const MidiClip& b) {
+    sortNearlySorted(audioLanes, [](const AudioLane& a, const AudioLane& b) { return a.audioLaneId < b.audioLaneId; });
+    sortNearlySorted(midiClips, [](const MidiClip& a, const MidiClip& b) {
         return std::tie(a.timelineStartTick, a.midiClipId) < std::tie(b.timelineStartTick, b.midiClipId);
     });
 
@@ -421,7 +415,7 @@ void SequencerArrangementEngine::sortLocalPhrase(LocalPadPhrase& phrase)
 
 void SequencerArrangementEngine::sortMidiClip(MidiClip& clip)
 {
-    sortUnlessSorted(clip.notes, noteBefore);
+    sortNearlySorted(clip.notes, noteBefore);
 }
 
 } // namespace nolk::sequencer
