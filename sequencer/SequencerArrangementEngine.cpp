@@ -1,6 +1,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 
 #include "sequencer/NearlySortedOrder.h"
+#include "sequencer/RecordsById.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/realtime/PadAddress.h"
 
@@ -15,69 +16,18 @@ namespace nolk::sequencer
 {
 namespace
 {
-// Clip starts by id; of two records with one id the first in storage order counts, as for the
-// finders. Ids come from a counter, so they are mostly dense: then a table indexed by id finds a
-// start at once, and only sparse ids (a document's own) are looked up in a list sorted by id.
-class StartLookup
-{
-public:
-    template <typename Record, typename IdOf>
-    StartLookup(const std::vector<Record>& records, IdOf idOf)
-    {
-        std::uint64_t largestId = 0;
-        for (const auto& record : records)
-            largestId = std::max(largestId, idOf(record));
-        if (largestId <= 4 * records.size() + 1024)
-        {
-            table.assign(static_cast<std::size_t>(largestId) + 1, Slot {});
-            for (const auto& record : records)
-                if (auto& slot = table[static_cast<std::size_t>(idOf(record))]; ! slot.present)
-                    slot = { true, record.timelineStartTick };
-            return;
-        }
-        sorted.reserve(records.size());
-        for (const auto& record : records)
-            sorted.push_back({ idOf(record), record.timelineStartTick });
-        std::stable_sort(sorted.begin(), sorted.end(), [](const IdAndStart& a, const IdAndStart& b) { return a.id < b.id; });
-    }
-
-    const std::int64_t* find(std::uint64_t id) const noexcept
-    {
-        if (! table.empty())
-            return id < table.size() && table[static_cast<std::size_t>(id)].present
-                       ? &table[static_cast<std::size_t>(id)].start
-                       : nullptr;
-        const auto found = std::lower_bound(sorted.begin(), sorted.end(), id,
-                                            [](const IdAndStart& entry, std::uint64_t value) { return entry.id < value; });
-        return found != sorted.end() && found->id == id ? &found->start : nullptr;
-    }
-
-private:
-    struct Slot
-    {
-        bool present = false;
-        std::int64_t start = 0;
-    };
-    struct IdAndStart
-    {
-        std::uint64_t id;
-        std::int64_t start;
-    };
-    std::vector<Slot> table;
-    std::vector<IdAndStart> sorted;
-};
-
 // Ids of existing clips in timeline order (start, then id). Ids that name no clip can only
 // come from a damaged document; they go last, by id, so that the order stays total.
-void sortIdsByStart(std::vector<std::uint64_t>& ids, const StartLookup& lookup)
+template <typename Clip>
+void sortIdsByStart(std::vector<std::uint64_t>& ids, const RecordsById<Clip>& clips)
 {
     using Key = std::tuple<bool, std::int64_t, std::uint64_t>;
     std::vector<Key> keys;
     keys.reserve(ids.size());
     for (const auto id : ids)
     {
-        if (const auto* start = lookup.find(id))
-            keys.emplace_back(false, *start, id);
+        if (const auto* clip = clips.find(id))
+            keys.emplace_back(false, clip->timelineStartTick, id);
         else
             keys.emplace_back(true, 0, id);
     }
@@ -425,15 +375,15 @@ void SequencerArrangementEngine::sortAll()
         return std::tie(a.timelineStartTick, a.midiClipId) < std::tie(b.timelineStartTick, b.midiClipId);
     });
 
-    const StartLookup padClipStarts(padClips, [](const PadClip& clip) { return clip.clipId; });
+    const RecordsById<PadClip> padClipsById(padClips, [](const PadClip& clip) { return clip.clipId; });
     for (auto& lane : padLanes)
-        sortIdsByStart(lane.clipIds, padClipStarts);
+        sortIdsByStart(lane.clipIds, padClipsById);
     for (auto& block : sequenceBlocks)
-        sortIdsByStart(block.padClipIds, padClipStarts);
+        sortIdsByStart(block.padClipIds, padClipsById);
 
-    const StartLookup audioClipStarts(audioClips, [](const AudioClip& clip) { return clip.audioClipId; });
+    const RecordsById<AudioClip> audioClipsById(audioClips, [](const AudioClip& clip) { return clip.audioClipId; });
     for (auto& lane : audioLanes)
-        sortIdsByStart(lane.audioClipIds, audioClipStarts);
+        sortIdsByStart(lane.audioClipIds, audioClipsById);
 
     for (auto& clip : midiClips)
         sortMidiClip(clip);

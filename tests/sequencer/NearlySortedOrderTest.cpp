@@ -16,16 +16,16 @@ namespace nolk::sequencer
 namespace
 {
 // A key to sort by and a payload that must travel with it.
-using Record = std::pair<int, std::string>;
+using KeyedRecord = std::pair<int, std::string>;
 
-bool keyLess(const Record& a, const Record& b)
+bool keyLess(const KeyedRecord& a, const KeyedRecord& b)
 {
     return a.first < b.first;
 }
 
-std::vector<Record> recordsOf(const std::vector<int>& keys)
+std::vector<KeyedRecord> recordsOf(const std::vector<int>& keys)
 {
-    std::vector<Record> records;
+    std::vector<KeyedRecord> records;
     for (const auto key : keys)
         records.emplace_back(key, "r" + std::to_string(key));
     return records;
@@ -87,7 +87,7 @@ TEST(NearlySortedOrderTest, EndsAsAWholeSortEndsWithEachPayloadKept)
 
 TEST(NearlySortedOrderTest, EqualKeysStayTogetherWithNoRecordLostOrRepeated)
 {
-    std::vector<Record> records { { 1, "a" }, { 3, "b" }, { 2, "c" }, { 3, "d" }, { 1, "e" }, { 5, "f" }, { 4, "g" } };
+    std::vector<KeyedRecord> records { { 1, "a" }, { 3, "b" }, { 2, "c" }, { 3, "d" }, { 1, "e" }, { 5, "f" }, { 4, "g" } };
     auto expected = records;
     sortNearlySorted(records, keyLess);
 
