@@ -8,6 +8,10 @@
 namespace nolk::sequencer
 {
 class SequencerArrangementEngine;
+struct AudioClip;
+struct MidiClip;
+struct PadClip;
+struct SequenceBlock;
 }
 
 namespace nolk::desktop
@@ -39,6 +43,14 @@ struct DesktopTimelineItemView
 
 // Start tick, then lane (so lane -1 comes first), then kind, then id.
 bool desktopTimelineItemViewLess(const DesktopTimelineItemView& a, const DesktopTimelineItemView& b);
+
+// One record's item; an audio clip's lane position is `laneIndex` (see `desktopAudioLaneIndex`).
+DesktopTimelineItemView desktopTimelineItemView(const sequencer::SequenceBlock& block);
+DesktopTimelineItemView desktopTimelineItemView(const sequencer::PadClip& clip);
+DesktopTimelineItemView desktopTimelineItemView(const sequencer::AudioClip& clip, std::int32_t laneIndex);
+DesktopTimelineItemView desktopTimelineItemView(const sequencer::MidiClip& clip);
+// The position of the audio lane `laneId` in the arrangement, -1 when it is gone.
+std::int32_t desktopAudioLaneIndex(const sequencer::SequencerArrangementEngine& arrangement, std::uint64_t laneId);
 
 // Every block, pad clip, audio clip and MIDI clip, sorted.
 std::vector<DesktopTimelineItemView> buildDesktopTimelineItems(const sequencer::SequencerArrangementEngine& arrangement);

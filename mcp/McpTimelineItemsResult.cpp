@@ -2,9 +2,10 @@
 
 #include "mcp/McpJson.h"
 #include "mcp/McpResultFragments.h"
+#include "sequencer/NearlySortedOrder.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace nolk::desktop
 {
@@ -22,76 +23,55 @@ const char* kindName(DesktopTimelineItemKind kind)
     return "unknown";
 }
 
-// The kind's fields as `addKindMembers` writes them.
-// The records by id, found once for every item rather than by a walk of the list each.
-struct RecordIndex
+// Each record's item with the kind's fields as `addKindMembers` writes them.
+TimelineItemContent contentOf(const sequencer::SequenceBlock& block)
 {
-    explicit RecordIndex(const sequencer::SequencerArrangementEngine& arrangement)
-    {
-        for (int index = 0; index < arrangement.getSequenceBlockCount(); ++index)
-            blocks.emplace(arrangement.getSequenceBlockAt(index)->blockId, arrangement.getSequenceBlockAt(index));
-        for (int index = 0; index < arrangement.getPadClipCount(); ++index)
-            padClips.emplace(arrangement.getPadClipAt(index)->clipId, arrangement.getPadClipAt(index));
-        for (int index = 0; index < arrangement.getAudioClipCount(); ++index)
-            audioClips.emplace(arrangement.getAudioClipAt(index)->audioClipId, arrangement.getAudioClipAt(index));
-        for (int index = 0; index < arrangement.getMidiClipCount(); ++index)
-            midiClips.emplace(arrangement.getMidiClipAt(index)->midiClipId, arrangement.getMidiClipAt(index));
-    }
+    return { desktopTimelineItemView(block), true, { block.sourceSequenceNumber, block.sourcePatternId } };
+}
 
-    template <typename Record>
-    static const Record* find(const std::unordered_map<std::uint64_t, const Record*>& records, std::uint64_t id)
-    {
-        const auto found = records.find(id);
-        return found != records.end() ? found->second : nullptr;
-    }
-
-    std::unordered_map<std::uint64_t, const sequencer::SequenceBlock*> blocks;
-    std::unordered_map<std::uint64_t, const sequencer::PadClip*> padClips;
-    std::unordered_map<std::uint64_t, const sequencer::AudioClip*> audioClips;
-    std::unordered_map<std::uint64_t, const sequencer::MidiClip*> midiClips;
-};
-
-TimelineItemContent contentOf(const DesktopTimelineItemView& view, const RecordIndex& records,
-                              const sequencer::SequencerArrangementEngine& arrangement)
+TimelineItemContent contentOf(const sequencer::PadClip& clip)
 {
-    TimelineItemContent item { view };
-    auto& fields = item.kindFields;
-    switch (view.kind)
-    {
-        case DesktopTimelineItemKind::sequenceBlock:
-            if (const auto* block = RecordIndex::find(records.blocks, view.id))
-                fields = { block->sourceSequenceNumber, block->sourcePatternId };
-            else
-                return item;
-            break;
-        case DesktopTimelineItemKind::padClip:
-            if (const auto* clip = RecordIndex::find(records.padClips, view.id))
-                fields = { clip->sequenceBlockId, static_cast<std::uint64_t>(clip->globalPadIndex), clip->sourcePatternId,
-                           clip->sourcePhraseId };
-            else
-                return item;
-            break;
-        case DesktopTimelineItemKind::audioClip:
-            if (const auto* clip = RecordIndex::find(records.audioClips, view.id))
-                fields = { clip->audioLaneId, audioLaneTrackId(arrangement, clip->audioLaneId), clip->audioAssetId,
-                           clip->reverse,     clip->holdTempo,                                  clip->muted };
-            else
-                return item;
-            break;
-        case DesktopTimelineItemKind::midiClip:
-            if (const auto* clip = RecordIndex::find(records.midiClips, view.id))
-                fields = { clip->midiClipId,
-                           clip->audioTrackId,
-                           static_cast<std::uint64_t>(clip->sourceStartTick),
-                           static_cast<std::uint64_t>(clip->sourceLengthTicks),
-                           clip->muted,
-                           clip->notes.size() };
-            else
-                return item;
-            break;
-    }
-    item.found = true;
-    return item;
+    return { desktopTimelineItemView(clip),
+             true,
+             { clip.sequenceBlockId, static_cast<std::uint64_t>(clip.globalPadIndex), clip.sourcePatternId,
+               clip.sourcePhraseId } };
+}
+
+TimelineItemContent contentOf(const sequencer::AudioClip& clip, const sequencer::SequencerArrangementEngine& arrangement)
+{
+    return { desktopTimelineItemView(clip, desktopAudioLaneIndex(arrangement, clip.audioLaneId)),
+             true,
+             { clip.audioLaneId, audioLaneTrackId(arrangement, clip.audioLaneId), clip.audioAssetId, clip.reverse,
+               clip.holdTempo, clip.muted } };
+}
+
+TimelineItemContent contentOf(const sequencer::MidiClip& clip)
+{
+    return { desktopTimelineItemView(clip),
+             true,
+             { clip.midiClipId, clip.audioTrackId, static_cast<std::uint64_t>(clip.sourceStartTick),
+               static_cast<std::uint64_t>(clip.sourceLengthTicks), clip.muted, clip.notes.size() } };
+}
+
+bool contentLess(const TimelineItemContent& a, const TimelineItemContent& b)
+{
+    return desktopTimelineItemViewLess(a.view, b.view);
+}
+
+// Appends one kind's items and merges them into those before. Each list is kept in start order,
+// so its items are mostly in timeline order already: fixing and merging beats one big sort.
+template <typename Records, typename ContentOf>
+void mergeKind(std::vector<TimelineItemContent>& items, int count, Records&& recordAt, ContentOf&& makeContent)
+{
+    std::vector<TimelineItemContent> kind;
+    kind.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index)
+        if (const auto* record = recordAt(index))
+            kind.push_back(makeContent(*record));
+    sequencer::sortNearlySorted(kind, contentLess);
+    const auto middle = static_cast<std::ptrdiff_t>(items.size());
+    items.insert(items.end(), kind.begin(), kind.end());
+    std::inplace_merge(items.begin(), items.begin() + middle, items.end(), contentLess);
 }
 
 std::int64_t tickField(std::uint64_t field)
@@ -142,14 +122,25 @@ void addKindMembers(juce::DynamicObject& item, const TimelineItemContent& conten
 }
 } // namespace
 
+// The same items, in the same order, as `buildDesktopTimelineItems` makes: the order is total
+// because ids are unique within a kind.
 std::vector<TimelineItemContent> timelineItemContents(const sequencer::SequencerArrangementEngine& arrangement)
 {
-    const RecordIndex records(arrangement);
     std::vector<TimelineItemContent> items;
-    const auto views = buildDesktopTimelineItems(arrangement);
-    items.reserve(views.size());
-    for (const auto& view : views)
-        items.push_back(contentOf(view, records, arrangement));
+    items.reserve(static_cast<std::size_t>(arrangement.getSequenceBlockCount() + arrangement.getPadClipCount()
+                                           + arrangement.getAudioClipCount() + arrangement.getMidiClipCount()));
+    mergeKind(
+        items, arrangement.getSequenceBlockCount(), [&](int index) { return arrangement.getSequenceBlockAt(index); },
+        [](const sequencer::SequenceBlock& block) { return contentOf(block); });
+    mergeKind(
+        items, arrangement.getPadClipCount(), [&](int index) { return arrangement.getPadClipAt(index); },
+        [](const sequencer::PadClip& clip) { return contentOf(clip); });
+    mergeKind(
+        items, arrangement.getAudioClipCount(), [&](int index) { return arrangement.getAudioClipAt(index); },
+        [&](const sequencer::AudioClip& clip) { return contentOf(clip, arrangement); });
+    mergeKind(
+        items, arrangement.getMidiClipCount(), [&](int index) { return arrangement.getMidiClipAt(index); },
+        [](const sequencer::MidiClip& clip) { return contentOf(clip); });
     return items;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "sequencer/LocalPadPhrase.h"
+#include "sequencer/PadClip.h"
+#include "sequencer/RecordsById.h"
+#include "sequencer/SequenceBlock.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace nolk::sequencer
 {
 
-struct LocalPadPhrase;
-struct PadClip;
-struct SequenceBlock;
 class SequencerArrangementEngine;
 
 // The arrangement's pad-side records by id, for passes that resolve many ids at once (the
@@ -24,19 +26,9 @@ public:
     const LocalPadPhrase* findLocalPadPhrase(std::uint64_t localPhraseId) const noexcept;
 
 private:
-    template <typename Record>
-    struct Entry
-    {
-        std::uint64_t id;
-        const Record* record;
-    };
-
-    template <typename Record>
-    static const Record* find(const std::vector<Entry<Record>>& entries, std::uint64_t id) noexcept;
-
-    std::vector<Entry<PadClip>> padClips;
-    std::vector<Entry<SequenceBlock>> sequenceBlocks;
-    std::vector<Entry<LocalPadPhrase>> localPhrases;
+    RecordsById<PadClip> padClips;
+    RecordsById<SequenceBlock> sequenceBlocks;
+    RecordsById<LocalPadPhrase> localPhrases;
 };
 
 } // namespace nolk::sequencer

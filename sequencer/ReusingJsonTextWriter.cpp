@@ -135,7 +135,7 @@ domain::SharedText ReusingJsonTextWriter::writeMembers(const std::vector<Member>
         const auto& member = members[position];
         auto& written = parts[position];
         written.name = member.name;
-        const auto* last = canReuse(member.name, position) ? &lastParts[position] : nullptr;
+        auto* last = canReuse(member.name, position) ? &lastParts[position] : nullptr;
         if (member.unchangedSinceLastWrite && last != nullptr)
         {
             reuse(*last, written);
@@ -166,16 +166,18 @@ domain::SharedText ReusingJsonTextWriter::writeMembers(const std::vector<Member>
     return domain::SharedText(std::move(pieces));
 }
 
-void ReusingJsonTextWriter::reuse(const WrittenPart& last, WrittenPart& written)
+void ReusingJsonTextWriter::reuse(WrittenPart& last, WrittenPart& written)
 {
-    const auto name = written.name;
-    written = last;
-    written.name = name;
     const auto first = pieces.size();
-    pieces.insert(pieces.end(), lastPieces.begin() + static_cast<std::ptrdiff_t>(last.firstPiece),
-                  lastPieces.begin() + static_cast<std::ptrdiff_t>(last.firstPiece + last.pieceCount));
+    const auto from = last.firstPiece;
+    pieces.insert(pieces.end(), lastPieces.begin() + static_cast<std::ptrdiff_t>(from),
+                  lastPieces.begin() + static_cast<std::ptrdiff_t>(from + last.pieceCount));
+    // Moved, not copied: a large engine's parts are many, and nothing reads the last ones again.
+    const auto name = written.name;
+    written = std::move(last);
+    written.name = name;
     // The same pieces stand elsewhere in the new text: so do the parts they hold.
-    const auto shift = [first, from = last.firstPiece](auto& self, WrittenPart& part) -> void {
+    const auto shift = [first, from](auto& self, WrittenPart& part) -> void {
         part.firstPiece = part.firstPiece - from + first;
         for (auto& inner : part.parts)
             self(self, inner);

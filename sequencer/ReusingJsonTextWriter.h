@@ -76,7 +76,8 @@ private:
                    const std::string& path, WrittenPart& written);
     void writeContainer(const std::string& prefix, const juce::var& value, const WrittenPart* last, int depth,
                         const std::string& path, WrittenPart& written);
-    void reuse(const WrittenPart& last, WrittenPart& written);
+    // Takes `last` over as the written part: the last write's parts are dropped after this write.
+    void reuse(WrittenPart& last, WrittenPart& written);
     domain::SharedText::Piece structuralPiece(std::string text);
 
     juce::var lastDocument;

@@ -1,9 +1,12 @@
 #include "sequencer/SequencerArrangementEngine.h"
 
+#include "sequencer/NearlySortedOrder.h"
+#include "sequencer/RecordsById.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/realtime/PadAddress.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 // The engine itself: counters, reading, lane and block bookkeeping, sorting and the source
@@ -13,43 +16,25 @@ namespace nolk::sequencer
 {
 namespace
 {
-struct IdAndStart
-{
-    std::uint64_t id;
-    std::int64_t start;
-};
-
-// Clip starts by id; of two records with one id the first in storage order counts, as for the finders.
-template <typename Record, typename IdOf>
-std::vector<IdAndStart> makeStartLookup(const std::vector<Record>& records, IdOf idOf)
-{
-    std::vector<IdAndStart> lookup;
-    lookup.reserve(records.size());
-    for (const auto& record : records)
-        lookup.push_back({ idOf(record), record.timelineStartTick });
-
-    std::stable_sort(lookup.begin(), lookup.end(), [](const IdAndStart& a, const IdAndStart& b) { return a.id < b.id; });
-    return lookup;
-}
-
 // Ids of existing clips in timeline order (start, then id). Ids that name no clip can only
 // come from a damaged document; they go last, by id, so that the order stays total.
-void sortIdsByStart(std::vector<std::uint64_t>& ids, const std::vector<IdAndStart>& lookup)
+template <typename Clip>
+void sortIdsByStart(std::vector<std::uint64_t>& ids, const RecordsById<Clip>& clips)
 {
     using Key = std::tuple<bool, std::int64_t, std::uint64_t>;
     std::vector<Key> keys;
     keys.reserve(ids.size());
     for (const auto id : ids)
     {
-        const auto found = std::lower_bound(lookup.begin(), lookup.end(), id,
-                                            [](const IdAndStart& entry, std::uint64_t value) { return entry.id < value; });
-        if (found != lookup.end() && found->id == id)
-            keys.emplace_back(false, found->start, id);
+        if (const auto* clip = clips.find(id))
+            keys.emplace_back(false, clip->timelineStartTick, id);
         else
             keys.emplace_back(true, 0, id);
     }
 
-    std::sort(keys.begin(), keys.end());
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    sortNearlySorted(keys, std::less<Key> {});
     for (std::size_t index = 0; index < keys.size(); ++index)
         ids[index] = std::get<2>(keys[index]);
 }
@@ -373,33 +358,32 @@ void SequencerArrangementEngine::cleanupEmptyContainers()
 
 void SequencerArrangementEngine::sortAll()
 {
-    std::sort(padClips.begin(), padClips.end(), [](const PadClip& a, const PadClip& b) {
+    sortNearlySorted(padClips, [](const PadClip& a, const PadClip& b) {
         return std::tie(a.timelineStartTick, a.clipId) < std::tie(b.timelineStartTick, b.clipId);
     });
-    std::sort(sequenceBlocks.begin(), sequenceBlocks.end(), [](const SequenceBlock& a, const SequenceBlock& b) {
+    sortNearlySorted(sequenceBlocks, [](const SequenceBlock& a, const SequenceBlock& b) {
         return std::tie(a.timelineStartTick, a.blockId) < std::tie(b.timelineStartTick, b.blockId);
     });
-    std::sort(padLanes.begin(), padLanes.end(), [](const PadLane& a, const PadLane& b) {
+    sortNearlySorted(padLanes, [](const PadLane& a, const PadLane& b) {
         return std::tie(a.globalPadIndex, a.laneId) < std::tie(b.globalPadIndex, b.laneId);
     });
-    std::sort(audioClips.begin(), audioClips.end(), [](const AudioClip& a, const AudioClip& b) {
+    sortNearlySorted(audioClips, [](const AudioClip& a, const AudioClip& b) {
         return std::tie(a.timelineStartTick, a.audioClipId) < std::tie(b.timelineStartTick, b.audioClipId);
     });
-    std::sort(audioLanes.begin(), audioLanes.end(),
-              [](const AudioLane& a, const AudioLane& b) { return a.audioLaneId < b.audioLaneId; });
-    std::sort(midiClips.begin(), midiClips.end(), [](const MidiClip& a, const MidiClip& b) {
+    sortNearlySorted(audioLanes, [](const AudioLane& a, const AudioLane& b) { return a.audioLaneId < b.audioLaneId; });
+    sortNearlySorted(midiClips, [](const MidiClip& a, const MidiClip& b) {
         return std::tie(a.timelineStartTick, a.midiClipId) < std::tie(b.timelineStartTick, b.midiClipId);
     });
 
-    const auto padClipStarts = makeStartLookup(padClips, [](const PadClip& clip) { return clip.clipId; });
+    const RecordsById<PadClip> padClipsById(padClips, [](const PadClip& clip) { return clip.clipId; });
     for (auto& lane : padLanes)
-        sortIdsByStart(lane.clipIds, padClipStarts);
+        sortIdsByStart(lane.clipIds, padClipsById);
     for (auto& block : sequenceBlocks)
-        sortIdsByStart(block.padClipIds, padClipStarts);
+        sortIdsByStart(block.padClipIds, padClipsById);
 
-    const auto audioClipStarts = makeStartLookup(audioClips, [](const AudioClip& clip) { return clip.audioClipId; });
+    const RecordsById<AudioClip> audioClipsById(audioClips, [](const AudioClip& clip) { return clip.audioClipId; });
     for (auto& lane : audioLanes)
-        sortIdsByStart(lane.audioClipIds, audioClipStarts);
+        sortIdsByStart(lane.audioClipIds, audioClipsById);
 
     for (auto& clip : midiClips)
         sortMidiClip(clip);
@@ -412,7 +396,7 @@ void SequencerArrangementEngine::sortLocalPhrase(LocalPadPhrase& phrase)
 
 void SequencerArrangementEngine::sortMidiClip(MidiClip& clip)
 {
-    std::sort(clip.notes.begin(), clip.notes.end(), noteBefore);
+    sortNearlySorted(clip.notes, noteBefore);
 }
 
 } // namespace nolk::sequencer

@@ -82,6 +82,7 @@ public:
     // The lists in their stored order, for readers that keep what they built from them.
     const std::vector<SequenceBlock>& sequenceBlockList() const noexcept { return sequenceBlocks; }
     const std::vector<PadClip>& padClipList() const noexcept { return padClips; }
+    const std::vector<LocalPadPhrase>& localPadPhraseList() const noexcept { return localPadPhrases; }
     const SequenceBlock* getSequenceBlockAt(int index) const noexcept;
     const SequenceBlock* findSequenceBlock(std::uint64_t blockId) const noexcept;
     const SequenceBlock* findOwningBlockForClip(std::uint64_t clipId) const noexcept;

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace nolk::desktop
 {
@@ -223,6 +225,95 @@ TEST_F(DesktopTimelineItemsTest, ItemsAtOneTickComeByLaneThenKindThenId)
         EXPECT_FALSE(desktopTimelineItemViewLess(a, a));
         for (const auto& b : items)
             EXPECT_FALSE(desktopTimelineItemViewLess(a, b) && desktopTimelineItemViewLess(b, a));
+    }
+}
+
+// The song result's item contents come in the items' order with each record's own fields, and
+// the lists and the lanes' and blocks' ids stay in timeline order, after each of a row of moves
+// that puts items before, among and after the others.
+TEST_F(DesktopTimelineItemsTest, ContentsKeepTheItemOrderAndRecordsAfterMoves)
+{
+    using Kind = DesktopTimelineItemKind;
+    const auto block = arrangement.createSequenceBlockFromPattern(patterns, pattern({ 3, 0 }), 1536);
+    const auto onePad = pattern({ 5 });
+    const auto laterBlock = arrangement.createSequenceBlockFromPattern(patterns, onePad, 3072);
+    const auto detached = arrangement.createDetachedPatternClips(patterns, onePad, 1536);
+    const auto midiClip = arrangement.createMidiClip(9, 1536, 384);
+    const auto laneZero = audioLane(4);
+    const auto laneOne = audioLane(5);
+    const auto onLaneOne = arrangement.createAudioClip(laneOne, 1, 3072, 96, 0, 4800);
+    const auto onLaneZero = arrangement.createAudioClip(laneZero, 1, 1536, 96, 0, 4800);
+    for (const auto id : { block, laterBlock, detached, midiClip, onLaneOne, onLaneZero })
+        ASSERT_NE(id, 0u);
+
+    struct Move
+    {
+        const char* name;
+        std::function<bool()> apply;
+    };
+    const std::vector<Move> moves {
+        { "nothing moved", [] { return true; } },
+        { "block before all", [&] { return arrangement.moveSequenceBlock(block, 0); } },
+        { "block onto the later one's start", [&] { return arrangement.moveSequenceBlock(block, 3072); } },
+        { "later block far after", [&] { return arrangement.moveSequenceBlock(laterBlock, 96000); } },
+        { "detached clip before all", [&] { return arrangement.movePadClip(detached, 0); } },
+        { "audio clip after its neighbour", [&] { return arrangement.moveAudioClip(onLaneZero, 4000); } },
+        { "audio clip to the other lane", [&] { return arrangement.moveAudioClipToLane(onLaneOne, laneZero, 0); } },
+        { "MIDI clip far after", [&] { return arrangement.moveMidiClip(midiClip, 192000); } },
+        { "MIDI clip back to the start", [&] { return arrangement.moveMidiClip(midiClip, 0); } },
+    };
+
+    const auto inTimelineOrder = [&](const std::vector<std::uint64_t>& ids, auto&& startOf) {
+        return std::is_sorted(ids.begin(), ids.end(), [&](std::uint64_t a, std::uint64_t b) {
+            return std::make_pair(startOf(a), a) < std::make_pair(startOf(b), b);
+        });
+    };
+    const auto padClipStart = [&](std::uint64_t id) { return arrangement.findPadClip(id)->timelineStartTick; };
+    const auto audioClipStart = [&](std::uint64_t id) { return arrangement.findAudioClip(id)->timelineStartTick; };
+
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.name);
+        ASSERT_TRUE(move.apply());
+
+        const auto contents = timelineItemContents(arrangement);
+        std::vector<DesktopTimelineItemView> views;
+        for (const auto& content : contents)
+        {
+            views.push_back(content.view);
+            EXPECT_TRUE(content.found);
+            const auto id = content.view.id;
+            switch (content.view.kind)
+            {
+                case Kind::sequenceBlock:
+                    EXPECT_EQ(content.kindFields[1], arrangement.findSequenceBlock(id)->sourcePatternId);
+                    break;
+                case Kind::padClip:
+                    EXPECT_EQ(content.kindFields[1], arrangement.findPadClip(id)->globalPadIndex);
+                    break;
+                case Kind::audioClip:
+                    EXPECT_EQ(content.kindFields[0], arrangement.findAudioClip(id)->audioLaneId);
+                    break;
+                case Kind::midiClip: EXPECT_EQ(content.kindFields[0], id); break;
+            }
+        }
+        EXPECT_EQ(views, buildDesktopTimelineItems(arrangement));
+        EXPECT_TRUE(std::is_sorted(views.begin(), views.end(), desktopTimelineItemViewLess));
+
+        const auto& clips = arrangement.padClipList();
+        EXPECT_TRUE(std::is_sorted(clips.begin(), clips.end(), [](const auto& a, const auto& b) {
+            return std::make_pair(a.timelineStartTick, a.clipId) < std::make_pair(b.timelineStartTick, b.clipId);
+        }));
+        const auto& blocks = arrangement.sequenceBlockList();
+        EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+            return std::make_pair(a.timelineStartTick, a.blockId) < std::make_pair(b.timelineStartTick, b.blockId);
+        }));
+        for (const auto& each : blocks)
+            EXPECT_TRUE(inTimelineOrder(each.padClipIds, padClipStart));
+        for (int index = 0; index < arrangement.getPadLaneCount(); ++index)
+            EXPECT_TRUE(inTimelineOrder(arrangement.getPadLaneAt(index)->clipIds, padClipStart));
+        for (int index = 0; index < arrangement.getAudioLaneCount(); ++index)
+            EXPECT_TRUE(inTimelineOrder(arrangement.getAudioLaneAt(index)->audioClipIds, audioClipStart));
     }
 }
 

@@ -388,6 +388,46 @@ TEST(ArrangementJsonReadTest, CountersNeverFallBelowTheLoadedIds)
     }
 }
 
+// A lane lists its clips in timeline order whether the clips' ids are the counter's dense ones
+// or a document's far apart, after the load and after a move past the others.
+TEST(ArrangementJsonReadTest, LaneClipsFollowTheTimelineWithDenseOrSparseIds)
+{
+    const struct
+    {
+        const char* name;
+        std::uint64_t ids[3];
+    } cases[] = {
+        { "dense", { 3, 1, 2 } },
+        { "sparse", { 3, 4000000000000, 2 } },
+        { "sparse, largest first", { 9000000000000, 5, 7000 } },
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        // The clips start at 300, 100 and 200, in that order in the document.
+        constexpr int starts[] = { 300, 100, 200 };
+        std::string clips;
+        for (int index = 0; index < 3; ++index)
+            clips += std::string(index > 0 ? ", " : "") + R"({"audioClipId": )" + std::to_string(each.ids[index])
+                     + R"(, "audioLaneId": 1, "audioAssetId": 10, "timelineStartTick": )"
+                     + std::to_string(starts[index]) + R"(, "timelineLengthTicks": 96, "sourceLengthSamples": 100})";
+        const auto document = std::string(R"({"AudioAssets": [{"audioAssetId": 10, "sourceLengthSamples": 96000, )"
+                                          R"("sourceSampleRate": 48000, "numChannels": 2}], "AudioLanes": [{"audioLaneId": 1}], )"
+                                          R"("AudioClips": [)")
+                              + clips + "]}";
+        auto arrangement = loaded(document.c_str());
+        ASSERT_EQ(arrangement.getAudioClipCount(), 3);
+        ASSERT_NE(arrangement.findAudioLane(1), nullptr);
+        EXPECT_EQ(arrangement.findAudioLane(1)->audioClipIds,
+                  (std::vector<std::uint64_t> { each.ids[1], each.ids[2], each.ids[0] }));
+
+        ASSERT_TRUE(arrangement.moveAudioClip(each.ids[1], 1000));
+        EXPECT_EQ(arrangement.findAudioLane(1)->audioClipIds,
+                  (std::vector<std::uint64_t> { each.ids[2], each.ids[0], each.ids[1] }));
+        expectArrangementInvariants(arrangement);
+    }
+}
+
 // Deleting a block's last clip keeps the block; a save and load keeps it too, and the song
 // stays linear and editable.
 TEST_F(ArrangementJsonTest, EmptiedBlockComesBack)
