@@ -5,7 +5,10 @@
 // EXTRACT > MELODY on the first behind its progress card, SEPARATE L/R on the first. Undone
 // step by step and saved, the package holds none of them; done again and saved, it holds the
 // reversed and the muted clip, an instrument track whose MIDI clip plays key 69 and the two
-// mono tracks " L" and " R". (A save empties the undo history, so the undo comes first.)
+// mono tracks " L" and " R". (A save empties the undo history, so the undo comes first.) Each
+// step waits for what it shows in the window before the next, and each save for its own mark in
+// the package.
+#include "tests/desktop/ApplicationHeaderTitle.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
@@ -111,6 +114,44 @@ bool endsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// What the window shows of the edits: the unsaved mark in the header's title (the first edit
+// after a load or a save sets it; reverse shows nothing else on a steady tone), the badge a
+// muted clip shows at its top right corner (the second clip's), and whether the two rows below
+// the seeded track hold a clip under the first one: the extracted instrument track comes right
+// below it, then the separation puts its " L" and " R" tracks there and pushes it down.
+struct ShownClipMenuEdits
+{
+    bool unsavedMark = false;
+    bool titleShown = false;
+    bool secondClipMuted = false;
+    bool firstRowBelow = false;
+    bool secondRowBelow = false;
+};
+
+// The badge's light grey border and letter, which neither the clip's teal nor the selection's
+// outline (nearer the edge) has.
+bool muteBadgeShown(const juce::Image& shot, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto colour = shot.getPixelAt(x, y);
+            const auto low = std::min({ colour.getRed(), colour.getGreen(), colour.getBlue() });
+            const auto high = std::max({ colour.getRed(), colour.getGreen(), colour.getBlue() });
+            if (low > 0x90 && high - low < 0x20)
+                return true;
+        }
+    return false;
+}
+
+std::string describeShown(const ShownClipMenuEdits& shown)
+{
+    return std::string("title ") + (shown.titleShown ? (shown.unsavedMark ? "with" : "without") : "not read as either,")
+           + " the unsaved mark, the second clip " + (shown.secondClipMuted ? "muted" : "not muted")
+           + ", rows below the track " + (shown.firstRowBelow ? "clip" : "empty") + " / "
+           + (shown.secondRowBelow ? "clip" : "empty");
+}
+
 TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipMenuAreUndoneThenSaved)
 {
     ApplicationUnderTest app({ "1280x720x24", true });
@@ -130,6 +171,7 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     // Group A's row (32 px) under the 42 px band, then the audio track's row (44 px).
     const int audioTop = body.getY() + 42 + 32;
     const int audioY = audioTop + 22;
+    const int rowHeight = 44;
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
     const auto key = [&](const char* keys) {
         return app.pressInMainWindow(keys);
@@ -141,6 +183,34 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         return !coloursNear(shot.getPixelAt(xOfTick(40), audioY), background, 4)
                && !coloursNear(shot.getPixelAt(xOfTick(808), audioY), background, 4);
     }, 30s)) << "the two audio clips are not drawn";
+
+    const ApplicationHeaderTitle title(content);
+    const juce::String projectName("CLIP MENU");
+    const auto shown = [&] {
+        const auto shot = app.capture();
+        ShownClipMenuEdits edits;
+        edits.unsavedMark = title.shows(shot, projectName + " *");
+        edits.titleShown = edits.unsavedMark || title.shows(shot, projectName);
+        edits.secondClipMuted = muteBadgeShown(shot, { xOfTick(1152) - 21, audioTop + 6, 16, 9 });
+        const auto rowBelowHoldsAClip = [&](int row) {
+            return !coloursNear(shot.getPixelAt(xOfTick(40), audioY + row * rowHeight), background, 4);
+        };
+        edits.firstRowBelow = rowBelowHoldsAClip(1);
+        edits.secondRowBelow = rowBelowHoldsAClip(2);
+        return edits;
+    };
+    // Each step waits for what its edit shows; a failure says what the window showed instead.
+    std::string lastShown;
+    const auto shows = [&](const std::function<bool(const ShownClipMenuEdits&)>& wanted) {
+        const bool held = waitUntil([&] {
+            const auto edits = shown();
+            lastShown = describeShown(edits);
+            return wanted(edits);
+        }, 30s);
+        if (!held)
+            app.screenshot("clip-menu-step-not-shown.png");
+        return held;
+    };
 
     const auto openMenu = [&](juce::Point<int> click) {
         if (!app.moveTo(click) || !app.input().clickHere(3))
@@ -179,16 +249,26 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         ASSERT_TRUE(waitUntil([&] { return coloursNear(app.capture().getPixelAt(emptySpot.x, emptySpot.y), before, 4); },
                               60s))
             << "the extraction card never hid";
+        // The card may come and go between two looks; the instrument track stays.
+        ASSERT_TRUE(shows([](const auto& edits) { return edits.firstRowBelow && !edits.secondRowBelow; }))
+            << "EXTRACT > MELODY made no track below the clip's (card seen: " << cardSeen << "); " << lastShown;
+        if (look)
+            app.screenshot("clip-menu-extracted.png");
     };
 
     const auto editAll = [&](bool look) {
+        ASSERT_TRUE(shows([](const auto& edits) {
+            return edits.titleShown && !edits.unsavedMark && !edits.secondClipMuted;
+        })) << "before the edits: " << lastShown;
         ASSERT_TRUE(openMenu(firstClip)) << "no clip menu";
         if (look)
             app.screenshot("clip-menu-audio-clip.png");
         ASSERT_TRUE(choose(firstClip, 5)) << "REVERSE";
+        ASSERT_TRUE(shows([](const auto& edits) { return edits.unsavedMark; })) << "REVERSE: " << lastShown;
         settle();
         ASSERT_TRUE(openMenu(secondClip));
         ASSERT_TRUE(choose(secondClip, 2)) << "MUTE";
+        ASSERT_TRUE(shows([](const auto& edits) { return edits.secondClipMuted; })) << "MUTE: " << lastShown;
         settle();
         extractMelody(look);
         if (HasFatalFailure())
@@ -196,6 +276,8 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         settle();
         ASSERT_TRUE(openMenu(firstClip));
         ASSERT_TRUE(choose(firstClip, 7)) << "SEPARATE L/R";
+        ASSERT_TRUE(shows([](const auto& edits) { return edits.firstRowBelow && edits.secondRowBelow; }))
+            << "SEPARATE L/R: " << lastShown;
         settle();
         if (look)
             app.screenshot("clip-menu-done.png");
@@ -214,17 +296,27 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         return;
     ASSERT_TRUE(app.click({ xOfTick(1500), audioY + 90 })); // the canvas takes the keys
     settle();
-    // Each undo changes the timeline; a step that shows too little to tell is waited for only
-    // as long as a slow repaint takes.
-    for (int step = 0; step < 4; ++step)
+    // Each undo but the last shows: the separated tracks go, then the instrument track, then the
+    // mute. The reverse shows nothing on a steady tone; the save after it tells.
+    const std::vector<std::pair<const char*, std::function<bool(const ShownClipMenuEdits&)>>> undos {
+        { "SEPARATE L/R", [](const auto& edits) { return edits.firstRowBelow && !edits.secondRowBelow; } },
+        { "EXTRACT", [](const auto& edits) { return !edits.firstRowBelow && !edits.secondRowBelow; } },
+        { "MUTE", [](const auto& edits) { return !edits.secondClipMuted; } },
+    };
+    for (const auto& [undone, undoneShows] : undos)
     {
-        const auto before = app.capture().getClippedImage(body).createCopy();
         ASSERT_TRUE(key("ctrl+z"));
-        waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), before); }, 10s);
+        ASSERT_TRUE(shows(undoneShows)) << "Ctrl+Z did not undo " << undone << ": " << lastShown;
         settle();
     }
+    ASSERT_TRUE(key("ctrl+z"));
+    settle();
     app.screenshot("clip-menu-undone.png");
-    ASSERT_TRUE(app.saveWithCtrlS(original)) << "undone and saved: " << describeClipMenuEdits(savedClipMenuEdits(package));
+    // The package holds the original clips from the start, so only its save mark tells that this
+    // save came; then it must hold them still.
+    ASSERT_TRUE(app.saveInPlace(package))
+        << "the undone edits: Ctrl+S saved nothing; the package holds " << describeClipMenuEdits(savedClipMenuEdits(package));
+    ASSERT_TRUE(original()) << "undone and saved: " << describeClipMenuEdits(savedClipMenuEdits(package));
 
     // Round two: the edits again, saved.
     editAll(false);
@@ -242,7 +334,12 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         return std::any_of(names.begin(), names.end(), [](const auto& n) { return endsWith(n, " L"); })
                && std::any_of(names.begin(), names.end(), [](const auto& n) { return endsWith(n, " R"); });
     };
-    ASSERT_TRUE(app.saveWithCtrlS(edited)) << "edited and saved: " << describeClipMenuEdits(savedClipMenuEdits(package));
+    const bool saved = app.saveInPlace(package);
+    if (!saved || !edited())
+        app.screenshot("clip-menu-edits-not-saved.png");
+    ASSERT_TRUE(saved) << "the edits: Ctrl+S saved nothing; the window shows " << describeShown(shown())
+                       << "; the package holds " << describeClipMenuEdits(savedClipMenuEdits(package));
+    ASSERT_TRUE(edited()) << "edited and saved: " << describeClipMenuEdits(savedClipMenuEdits(package));
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 
