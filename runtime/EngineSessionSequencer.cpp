@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/SequencerStateTextWriter.h"
+#include "audio/engine/SequencerStateValue.h"
 
 namespace nolk::runtime
 {
@@ -30,6 +31,19 @@ domain::SharedText EngineSessionSequencer::saveSequencerStateText()
 bool EngineSessionSequencer::loadSequencerStateJson(const std::string& json)
 {
     return engine.loadSequencerStateJson(json);
+}
+
+std::shared_ptr<const audio::SequencerStateValue> EngineSessionSequencer::keepSequencerState()
+{
+    // Kept for the thread, as the text writer is: a value shares its runs with the value kept
+    // last only when they read the same, whichever engine it came from.
+    thread_local audio::SequencerStateValueKeeper keeper;
+    return engine.keepSequencerState(keeper);
+}
+
+void EngineSessionSequencer::loadSequencerStateValue(const audio::SequencerStateValue& value)
+{
+    engine.loadSequencerStateValue(value);
 }
 
 void EngineSessionSequencer::clearSequencerState()

@@ -20,6 +20,8 @@ public:
     std::string saveSequencerStateJson() override;
     domain::SharedText saveSequencerStateText() override;
     bool loadSequencerStateJson(const std::string& json) override;
+    std::shared_ptr<const audio::SequencerStateValue> keepSequencerState() override;
+    void loadSequencerStateValue(const audio::SequencerStateValue& value) override;
     void clearSequencerState() override;
 
     void killAllAudioNow() override;

@@ -60,6 +60,7 @@ namespace nolk::audio
 struct MixerRoutingSnapshot;
 struct OfflineArrangementRun;
 class PadAuditionEngine;
+struct SequencerStateValue;
 struct ZeroCrossingResolution;
 }
 
@@ -481,6 +482,9 @@ public:
     project::ProjectOperationResult exportCurrentProject(const juce::File& destination);
     bool restoreProjectUndoSnapshot(domain::ProjectModel model, const std::string& sequencerStateJson,
                                     SessionSequencerEngine& engine);
+    // The same with the sequencer state from a value the engine kept (never refused).
+    bool restoreProjectUndoSnapshot(domain::ProjectModel model, const audio::SequencerStateValue& sequencerState,
+                                    SessionSequencerEngine& engine);
 
     bool beginProjectOperation(const char* operation);
     void finishProjectOperation(project::ProjectOperationResult result);
@@ -661,6 +665,9 @@ private:
     friend class ProjectSessionTestAccess;
 
     void resetSelectionAndJobBookkeeping();
+    // The end of an undo's restore: the model, whose sequencer state the engine now holds,
+    // replaces the project.
+    void replaceProjectForUndo(domain::ProjectModel model);
     void markChanged();
     // Everything a listener shows may have changed: a new, loaded or restored project.
     void notifyWholeProjectReplaced();

@@ -241,7 +241,22 @@ bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, cons
         engine.clearSequencerState();
         model.setSequencerStateJson({});
     }
+    replaceProjectForUndo(std::move(model));
+    return true;
+}
 
+bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model,
+                                                const audio::SequencerStateValue& sequencerState,
+                                                SessionSequencerEngine& engine)
+{
+    engine.loadSequencerStateValue(sequencerState);
+    model.setSequencerStateText(engine.saveSequencerStateText());
+    replaceProjectForUndo(std::move(model));
+    return true;
+}
+
+void ProjectSession::replaceProjectForUndo(domain::ProjectModel model)
+{
     revision.advanceGeneration();
     padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
@@ -250,7 +265,6 @@ bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, cons
     resetSelectionAndJobBookkeeping();
 
     notifyWholeProjectReplaced();
-    return true;
 }
 
 } // namespace nolk::runtime

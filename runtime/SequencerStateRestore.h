@@ -5,7 +5,8 @@
 namespace nolk::audio
 {
 class PadAuditionEngine;
-}
+struct SequencerStateValue;
+} // namespace nolk::audio
 
 namespace nolk::runtime
 {
@@ -18,5 +19,8 @@ class SessionSequencerEngine;
 // Message thread only.
 bool restoreSequencerStateKeepingTransport(ProjectSession& session, audio::PadAuditionEngine& engine,
                                            SessionSequencerEngine& sequencer, const std::string& json);
+// The same from a kept value (PadAuditionEngine::keepSequencerState), which is never refused.
+void restoreSequencerStateKeepingTransport(ProjectSession& session, audio::PadAuditionEngine& engine,
+                                           SessionSequencerEngine& sequencer, const audio::SequencerStateValue& value);
 
 } // namespace nolk::runtime

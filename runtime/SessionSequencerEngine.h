@@ -3,7 +3,13 @@
 #include "domain/SharedText.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace nolk::audio
+{
+struct SequencerStateValue;
+}
 
 namespace nolk::sequencer
 {
@@ -32,6 +38,11 @@ public:
     // Loads the text as the whole sequencer state; empty text clears it. False when the text
     // cannot be used.
     virtual bool loadSequencerStateJson(const std::string& json) = 0;
+    // The whole state as a value to keep, sharing with the value kept before what is unchanged
+    // since; null from an engine that keeps none, whose text is then what restores it.
+    virtual std::shared_ptr<const audio::SequencerStateValue> keepSequencerState() { return nullptr; }
+    // Loads a value this engine kept as the text written from it would load.
+    virtual void loadSequencerStateValue(const audio::SequencerStateValue&) {}
     // Stops the sequencer transport and resets all sequencer content to defaults.
     virtual void clearSequencerState() = 0;
 

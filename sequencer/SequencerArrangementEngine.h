@@ -328,6 +328,7 @@ public:
 
 private:
     friend class ArrangementEngineTextWriter;
+    friend class ArrangementEngineValueKeeper;
 
     juce::var objectToVar(bool withRecords) const;
 

@@ -63,6 +63,15 @@ public:
     };
     NextIds nextIds() const noexcept { return { patternIdCounter, phraseIdCounter, eventIdCounter }; }
     bool loadFromVar(const juce::var& value);
+    // The patterns and next ids as a value to keep (the patterns are shared, not copied), and
+    // that value put back whole, as a load of the text written from it would.
+    struct Kept
+    {
+        std::vector<std::shared_ptr<const Pattern>> patterns;
+        NextIds nextIds { 1, 1, 1 };
+    };
+    Kept keptContent() const { return { patterns, nextIds() }; }
+    void restoreKeptContent(const Kept& kept);
 
     // Patterns
     std::uint64_t createPattern(int groupIndex, const juce::String& name);

@@ -298,4 +298,13 @@ bool SequencerPatternEngine::loadFromVar(const juce::var& value)
     return true;
 }
 
+void SequencerPatternEngine::restoreKeptContent(const Kept& kept)
+{
+    patterns = kept.patterns;
+    patternIdCounter = kept.nextIds.pattern;
+    phraseIdCounter = kept.nextIds.phrase;
+    eventIdCounter = kept.nextIds.event;
+    bumpRevision();
+}
+
 } // namespace nolk::sequencer

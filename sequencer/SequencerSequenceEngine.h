@@ -72,6 +72,9 @@ public:
     juce::var saveToVar() const;
     // The pattern engine must be loaded first: placements are checked against it.
     bool loadFromVar(const juce::var& value, const SequencerPatternEngine& patterns);
+    // Kept sequences (`sharedSequences`) put back whole, as a load of the text written from
+    // them would.
+    void restoreSharedSequences(const std::vector<std::shared_ptr<const Sequence>>& kept);
 
 private:
     static Sequence& own(std::shared_ptr<const Sequence>& sequence);

@@ -156,4 +156,10 @@ bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const Sequence
     return true;
 }
 
+void SequencerSequenceEngine::restoreSharedSequences(const std::vector<std::shared_ptr<const Sequence>>& kept)
+{
+    sequences = kept;
+    ++revision;
+}
+
 } // namespace nolk::sequencer

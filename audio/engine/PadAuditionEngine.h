@@ -63,6 +63,8 @@ namespace nolk::audio
 {
 
 class SequencerStateTextWriter;
+struct SequencerStateValue;
+class SequencerStateValueKeeper;
 class ExternalPluginInsertProcessor;
 class PadAuditionEngineTestAccess;
 
@@ -337,6 +339,10 @@ public:
     domain::SharedText saveSequencerStateText(SequencerStateTextWriter& writer) const;
     bool loadSequencerState(const juce::var& state);
     bool loadSequencerStateJson(const std::string& text); // empty text clears
+    // The state as a value to keep, sharing with the keeper's last value what is unchanged, and
+    // such a value loaded as the text written from it would be, without the text.
+    std::shared_ptr<const SequencerStateValue> keepSequencerState(SequencerStateValueKeeper& keeper) const;
+    void loadSequencerStateValue(const SequencerStateValue& value);
     void clearSequencerState();
     sequencer::SequencerValidationResult validateSequencerStateForDebug() const;
     sequencer::SequencerValidationResult validateSequencerArrangementTimelineForDebug() const;
@@ -451,6 +457,10 @@ public:
 
 private:
     friend class PadAuditionEngineTestAccess;
+
+    // Stops what plays, takes the checked contents and leaves the transport stopped at their
+    // playhead.
+    void commitSequencerState(std::unique_ptr<SequencerStateDocument::Contents> loaded);
 
     // The collaborators, in the order they are built. A collaborator handed one built after it
     // only keeps the reference until the engine is whole.

@@ -5,6 +5,7 @@
 
 #include "audio/engine/SequencerStateDocument.h"
 #include "audio/engine/SequencerStateTextWriter.h"
+#include "audio/engine/SequencerStateValue.h"
 #include "sequencer/JsonTextWriter.h"
 
 namespace nolk::audio
@@ -49,6 +50,11 @@ domain::SharedText PadAuditionEngine::saveSequencerStateText(SequencerStateTextW
     return writer.write(sequencerPlayback, transportOf(transportTiming, getSequencerPlayheadTick()));
 }
 
+std::shared_ptr<const SequencerStateValue> PadAuditionEngine::keepSequencerState(SequencerStateValueKeeper& keeper) const
+{
+    return keeper.keep(sequencerPlayback, transportOf(transportTiming, getSequencerPlayheadTick()));
+}
+
 std::string PadAuditionEngine::saveSequencerStateJson() const
 {
     return sequencer::writeJsonText(saveSequencerState(), sequencer::JsonLayout::multiLine);
@@ -74,10 +80,20 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
 {
     // Everything is read and checked before anything changes, so a refused document leaves
     // the transport, the playback source and the content as they were.
-    const auto loaded = SequencerStateDocument::read(state);
+    auto loaded = SequencerStateDocument::read(state);
     if (loaded == nullptr)
         return false;
+    commitSequencerState(std::move(loaded));
+    return true;
+}
 
+void PadAuditionEngine::loadSequencerStateValue(const SequencerStateValue& value)
+{
+    commitSequencerState(SequencerStateDocument::restore(value));
+}
+
+void PadAuditionEngine::commitSequencerState(std::unique_ptr<SequencerStateDocument::Contents> loaded)
+{
     stopPlaybackForStateChange(renderAhead, metronome, sequencerPlayback, transportTiming, timelineClips);
 
     sequencerPlayback.adopt(std::move(loaded->patterns), std::move(loaded->sequences), std::move(loaded->arrangement),
@@ -97,7 +113,6 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
     // the stored playhead.
     transportTiming.transport().stop();
     transportTiming.transport().seekToTick(loaded->transport.playheadTick);
-    return true;
 }
 
 void PadAuditionEngine::clearSequencerState()

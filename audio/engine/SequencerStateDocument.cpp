@@ -1,6 +1,7 @@
 #include "audio/engine/SequencerStateDocument.h"
 
 #include "audio/engine/SequencerPlayback.h"
+#include "audio/engine/SequencerStateValue.h"
 #include "audio/engine/SongLoopLength.h"
 #include "sequencer/BoundedJsonParser.h"
 #include "sequencer/SequencerJsonReaders.h"
@@ -100,6 +101,60 @@ void migrateLegacySequences(SequencerStateDocument::Contents& loaded)
     }
 }
 
+// The song name, the transport and the playback source; whether the document names a signature.
+bool readSettings(const juce::var& state, SequencerStateDocument::Contents& loaded)
+{
+    loaded.song.name = songNameFrom(state);
+
+    const auto transport = sequencer::jsonMember(state, transportKey);
+    bool signaturePresent = false;
+    if (sequencer::isJsonObject(transport))
+    {
+        loaded.transport.bpm = sequencer::readJsonReal(sequencer::jsonMember(transport, bpmKey),
+                                                       SequencerStateDocument::defaultTempoBpm);
+        const auto numerator = sequencer::jsonMember(transport, signatureNumeratorKey);
+        const auto denominator = sequencer::jsonMember(transport, signatureDenominatorKey);
+        signaturePresent = ! numerator.isVoid() && ! denominator.isVoid();
+        loaded.transport.signatureNumerator = sequencer::readJsonInt32(numerator, 4);
+        loaded.transport.signatureDenominator = sequencer::readJsonInt32(denominator, 4);
+        loaded.transport.playheadTick = std::max<std::int64_t>(readTick(transport, playheadTickKey, 0), 0);
+        loaded.song.loopEnabled = readBool(transport, songLoopEnabledKey, false);
+        loaded.song.loopRangeCustom = readBool(transport, songLoopRangeCustomKey, false);
+        loaded.song.loopStartTick = std::max<std::int64_t>(readTick(transport, songLoopStartTickKey, 0), 0);
+        loaded.song.loopLengthTicks =
+            std::max(readTick(transport, songLoopLengthTicksKey, SequencerPlayback::defaultLoopLengthTicks),
+                     minimumSongLoopLengthTicks);
+    }
+
+    const auto playback = sequencer::jsonMember(state, playbackKey);
+    loaded.patternId = sequencer::readJsonId(sequencer::jsonMember(playback, activePatternKey));
+    // Only a sequence number can name a sequence; anything else falls back to the first one.
+    const auto storedSequence = sequencer::readJsonId(sequencer::jsonMember(playback, activeSequenceKey));
+    loaded.sequenceNumber =
+        sequencer::isValidSequenceNumber(static_cast<int>(std::min<std::uint64_t>(storedSequence, 1000)))
+            ? static_cast<std::uint8_t>(storedSequence)
+            : 0;
+    return signaturePresent;
+}
+
+// A signature that can be played: the document's, else its sequence's, else 4/4.
+void settleSignature(SequencerStateDocument::Contents& loaded, bool signaturePresent)
+{
+    if (! signaturePresent)
+    {
+        const auto* sequence = loaded.sequences.findSequence(loaded.sequenceNumber);
+        if (sequence == nullptr && loaded.sequences.getSequenceCount() > 0)
+            sequence = loaded.sequences.findSequence(loaded.sequences.getSequenceNumberAt(0));
+        loaded.transport.signatureNumerator = sequence != nullptr ? sequence->signatureNumerator : 4;
+        loaded.transport.signatureDenominator = sequence != nullptr ? sequence->signatureDenominator : 4;
+    }
+    if (! sequencer::isValidSignature(loaded.transport.signatureNumerator, loaded.transport.signatureDenominator))
+    {
+        loaded.transport.signatureNumerator = 4;
+        loaded.transport.signatureDenominator = 4;
+    }
+}
+
 // Reads the whole document; nothing when any part of it is refused.
 std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& state, std::int64_t version)
 {
@@ -107,36 +162,7 @@ std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& 
     if (! loaded->patterns.loadFromVar(sequencer::jsonMember(state, patternEngineKey)))
         return nullptr;
 
-    loaded->song.name = songNameFrom(state);
-
-    const auto transport = sequencer::jsonMember(state, transportKey);
-    bool signaturePresent = false;
-    if (sequencer::isJsonObject(transport))
-    {
-        loaded->transport.bpm = sequencer::readJsonReal(sequencer::jsonMember(transport, bpmKey),
-                                                        SequencerStateDocument::defaultTempoBpm);
-        const auto numerator = sequencer::jsonMember(transport, signatureNumeratorKey);
-        const auto denominator = sequencer::jsonMember(transport, signatureDenominatorKey);
-        signaturePresent = ! numerator.isVoid() && ! denominator.isVoid();
-        loaded->transport.signatureNumerator = sequencer::readJsonInt32(numerator, 4);
-        loaded->transport.signatureDenominator = sequencer::readJsonInt32(denominator, 4);
-        loaded->transport.playheadTick = std::max<std::int64_t>(readTick(transport, playheadTickKey, 0), 0);
-        loaded->song.loopEnabled = readBool(transport, songLoopEnabledKey, false);
-        loaded->song.loopRangeCustom = readBool(transport, songLoopRangeCustomKey, false);
-        loaded->song.loopStartTick = std::max<std::int64_t>(readTick(transport, songLoopStartTickKey, 0), 0);
-        loaded->song.loopLengthTicks =
-            std::max(readTick(transport, songLoopLengthTicksKey, SequencerPlayback::defaultLoopLengthTicks),
-                     minimumSongLoopLengthTicks);
-    }
-
-    const auto playback = sequencer::jsonMember(state, playbackKey);
-    loaded->patternId = sequencer::readJsonId(sequencer::jsonMember(playback, activePatternKey));
-    // Only a sequence number can name a sequence; anything else falls back to the first one.
-    const auto storedSequence = sequencer::readJsonId(sequencer::jsonMember(playback, activeSequenceKey));
-    loaded->sequenceNumber =
-        sequencer::isValidSequenceNumber(static_cast<int>(std::min<std::uint64_t>(storedSequence, 1000)))
-            ? static_cast<std::uint8_t>(storedSequence)
-            : 0;
+    const bool signaturePresent = readSettings(state, *loaded);
 
     if (version == legacyVersion)
     {
@@ -152,19 +178,7 @@ std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& 
     if (! loaded->arrangement.loadFromVar(sequencer::jsonMember(state, arrangementKey)))
         return nullptr;
 
-    if (! signaturePresent)
-    {
-        const auto* sequence = loaded->sequences.findSequence(loaded->sequenceNumber);
-        if (sequence == nullptr && loaded->sequences.getSequenceCount() > 0)
-            sequence = loaded->sequences.findSequence(loaded->sequences.getSequenceNumberAt(0));
-        loaded->transport.signatureNumerator = sequence != nullptr ? sequence->signatureNumerator : 4;
-        loaded->transport.signatureDenominator = sequence != nullptr ? sequence->signatureDenominator : 4;
-    }
-    if (! sequencer::isValidSignature(loaded->transport.signatureNumerator, loaded->transport.signatureDenominator))
-    {
-        loaded->transport.signatureNumerator = 4;
-        loaded->transport.signatureDenominator = 4;
-    }
+    settleSignature(*loaded, signaturePresent);
     return loaded;
 }
 } // namespace
@@ -177,10 +191,11 @@ juce::var SequencerStateDocument::write(const SequencerPlayback& playback, const
     return juce::var(document.release());
 }
 
-std::vector<sequencer::ReusingJsonTextWriter::Member>
-SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Transport& transportState,
-                                     const MemberWriting& writing)
+juce::var SequencerStateDocument::writeSettings(const SequencerPlayback& playback, const Transport& transportState)
 {
+    auto settings = std::make_unique<juce::DynamicObject>();
+    settings->setProperty(songNameKey, juce::String::fromUTF8(playback.songName().c_str()));
+
     auto transport = std::make_unique<juce::DynamicObject>();
     transport->setProperty(bpmKey, transportState.bpm);
     transport->setProperty(signatureNumeratorKey, transportState.signatureNumerator);
@@ -197,12 +212,21 @@ SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Tr
     source->setProperty(activeSequenceKey, static_cast<int>(playback.sequenceNumber()));
     source->setProperty(activePatternKey, sequencer::jsonIdValue(playback.storedPatternId()));
 
+    settings->setProperty(transportKey, juce::var(transport.release()));
+    settings->setProperty(playbackKey, juce::var(source.release()));
+    return juce::var(settings.release());
+}
+
+std::vector<sequencer::ReusingJsonTextWriter::Member>
+SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Transport& transportState,
+                                     const MemberWriting& writing)
+{
+    const auto settings = writeSettings(playback, transportState);
     std::vector<sequencer::ReusingJsonTextWriter::Member> members;
     members.reserve(7);
     members.push_back({ .name = versionKey, .value = currentVersion });
-    members.push_back({ .name = songNameKey, .value = juce::String::fromUTF8(playback.songName().c_str()) });
-    members.push_back({ .name = transportKey, .value = juce::var(transport.release()) });
-    members.push_back({ .name = playbackKey, .value = juce::var(source.release()) });
+    for (const auto& name : { songNameKey, transportKey, playbackKey })
+        members.push_back({ .name = name, .value = settings.getProperty(name, {}) });
     // The engines' members are the large ones: one whose content the writer has is not built.
     using Pieces = std::vector<domain::SharedText::Piece>;
     const auto addEngine = [&](const juce::Identifier& name, sequencer::ContentStamp stamp,
@@ -232,6 +256,21 @@ bool SequencerStateDocument::parse(const std::string& text, juce::var& parsed)
     sequencer::JsonParseLimits limits;
     limits.maximumBytes = maximumJsonBytes;
     return sequencer::parseBoundedJson(text, parsed, limits) == sequencer::JsonTextRefusal::none;
+}
+
+std::unique_ptr<SequencerStateDocument::Contents> SequencerStateDocument::restore(const SequencerStateValue& value)
+{
+    // The same steps as a read of the text written from the value, the engines put back from
+    // the values they kept instead of read.
+    auto loaded = std::make_unique<Contents>();
+    loaded->patterns.restoreKeptContent(value.patterns);
+    const bool signaturePresent = readSettings(value.settings, *loaded);
+    loaded->sequences.restoreSharedSequences(value.sequences);
+    if (loaded->sequences.getSequenceCount() == 0)
+        loaded->sequences.createSequence("SEQUENCE 1");
+    sequencer::ArrangementEngineValueKeeper::restore(*value.arrangement, loaded->arrangement);
+    settleSignature(*loaded, signaturePresent);
+    return loaded;
 }
 
 std::unique_ptr<SequencerStateDocument::Contents> SequencerStateDocument::read(const juce::var& state)

@@ -17,6 +17,8 @@
 namespace nolk::audio
 {
 
+struct SequencerStateValue;
+
 // The sequencer's state as one JSON document (version 2, and version 1, whose one pattern per
 // group becomes one sequence): written member by member, and read by checking the whole
 // document into stores of its own, so that a refused document changes nothing.
@@ -51,6 +53,8 @@ public:
     };
 
     static juce::var write(const SequencerPlayback& playback, const Transport& transport);
+    // The document's song name, transport and playback members as one object.
+    static juce::var writeSettings(const SequencerPlayback& playback, const Transport& transport);
     // How a writer that keeps its last text has the members written. The member of a sequencer
     // engine for which `unchanged(name, position, the engine's content stamp)` is true is marked
     // unchanged and gets no value, so that the writer need not build it. With `patternText` and
@@ -71,6 +75,8 @@ public:
     static bool parse(const std::string& text, juce::var& parsed);
     // The whole document read and checked; null when any part of it is refused.
     static std::unique_ptr<Contents> read(const juce::var& state);
+    // The contents a read of the text written from the kept value would give, with no text.
+    static std::unique_ptr<Contents> restore(const SequencerStateValue& value);
 };
 
 } // namespace nolk::audio

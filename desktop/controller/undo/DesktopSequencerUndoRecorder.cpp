@@ -11,9 +11,15 @@ namespace nolk::desktop
 
 DesktopSequencerUndoRecorder::DesktopSequencerUndoRecorder(Sources sourcesToUse) : sources(std::move(sourcesToUse)) {}
 
-SequencerUndoState DesktopSequencerUndoRecorder::currentState() const
+SequencerUndoState DesktopSequencerUndoRecorder::currentState()
 {
-    return currentSequencerUndoState(sources.sequencer);
+    return withValue(currentSequencerUndoState(sources.sequencer));
+}
+
+SequencerUndoState DesktopSequencerUndoRecorder::withValue(SequencerUndoState state)
+{
+    state.value = sources.sequencer.keepSequencerState();
+    return state;
 }
 
 Page DesktopSequencerUndoRecorder::activePage() const
@@ -34,7 +40,7 @@ void DesktopSequencerUndoRecorder::refreshSequencerUndoSnapshots()
 
 void DesktopSequencerUndoRecorder::refreshSequencerUndoSnapshots(domain::SharedText sequencerStateJsonNow)
 {
-    sequencerUndoBaseline = sequencerUndoStateWithText(sources.sequencer, std::move(sequencerStateJsonNow));
+    sequencerUndoBaseline = withValue(sequencerUndoStateWithText(sources.sequencer, std::move(sequencerStateJsonNow)));
 }
 
 void DesktopSequencerUndoRecorder::beginSequencerUndoGesture(const juce::String& name)
@@ -115,8 +121,10 @@ void DesktopSequencerUndoRecorder::record(const SequencerUndoState& before, cons
 {
     auto name = stepName(before, after);
     sources.undoService.recordAlreadyPerformed(
-        std::make_unique<SequencerStateSnapshotUndoAction>(sources.session, sources.engine, sources.sequencer,
-                                                           before.json, after.json, true),
+        std::make_unique<SequencerStateSnapshotUndoAction>(
+            sources.session, sources.engine, sources.sequencer,
+            SequencerStateSnapshotUndoAction::KeptState { .text = before.json, .value = before.value },
+            SequencerStateSnapshotUndoAction::KeptState { .text = after.json, .value = after.value }, true),
         name, startNewTransaction);
 }
 

@@ -59,7 +59,9 @@ public:
     const juce::String& sequencerEventUndoVerb() const noexcept { return eventUndoVerb; }
 
 private:
-    SequencerUndoState currentState() const;
+    SequencerUndoState currentState();
+    // The state with its value kept alongside the text.
+    SequencerUndoState withValue(SequencerUndoState state);
     Page activePage() const;
     bool onSequencerPage() const;
     juce::String stepName(const SequencerUndoState& before, const SequencerUndoState& after) const;

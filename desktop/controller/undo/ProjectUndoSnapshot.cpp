@@ -10,14 +10,18 @@ ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& sessi
                                             runtime::SessionSequencerEngine& sequencer,
                                             const domain::ProjectModel* previous)
 {
-    return { session.getProject().copySharingWith(previous), sequencer.saveSequencerStateText(),
+    auto text = sequencer.saveSequencerStateText();
+    return { session.getProject().copySharingWith(previous), std::move(text), sequencer.keepSequencerState(),
              session.sendMixState(0), session.sendMixState(1) };
 }
 
 bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::SessionSequencerEngine& sequencer,
                               const ProjectUndoSnapshot& snapshot)
 {
-    const bool restored = session.restoreProjectUndoSnapshot(snapshot.project, snapshot.sequencerStateJson.toString(), sequencer);
+    const bool restored = snapshot.sequencerState != nullptr && ! snapshot.sequencerStateJson.empty()
+                              ? session.restoreProjectUndoSnapshot(snapshot.project, *snapshot.sequencerState, sequencer)
+                              : session.restoreProjectUndoSnapshot(snapshot.project,
+                                                                   snapshot.sequencerStateJson.toString(), sequencer);
     const bool sendA = session.setSendMixState(0, snapshot.sendAMix);
     const bool sendB = session.setSendMixState(1, snapshot.sendBMix);
     return restored || sendA || sendB;

@@ -4,8 +4,14 @@
 #include "domain/ProjectModel.h"
 #include "domain/SharedText.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace nolk::audio
+{
+struct SequencerStateValue;
+}
 
 namespace nolk::runtime
 {
@@ -24,6 +30,9 @@ struct ProjectUndoSnapshot
 {
     domain::ProjectModel project;
     domain::SharedText sequencerStateJson;
+    // The same sequencer state as a kept value, which a restore puts back without reading the
+    // text; null when the engine keeps none.
+    std::shared_ptr<const audio::SequencerStateValue> sequencerState;
     domain::MixerChannelState sendAMix;
     domain::MixerChannelState sendBMix;
 };

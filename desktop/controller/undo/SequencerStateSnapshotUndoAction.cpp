@@ -11,12 +11,23 @@ namespace nolk::desktop
 SequencerStateSnapshotUndoAction::SequencerStateSnapshotUndoAction(runtime::ProjectSession& sessionToUse,
                                                                    audio::PadAuditionEngine& engineToUse,
                                                                    runtime::SessionSequencerEngine& sequencerToUse,
-                                                                   domain::SharedText before, domain::SharedText after, bool skip)
+                                                                   domain::SharedText beforeJson,
+                                                                   domain::SharedText afterJson, bool skip)
+    : SequencerStateSnapshotUndoAction(sessionToUse, engineToUse, sequencerToUse, { std::move(beforeJson), nullptr },
+                                       { std::move(afterJson), nullptr }, skip)
+{
+}
+
+SequencerStateSnapshotUndoAction::SequencerStateSnapshotUndoAction(runtime::ProjectSession& sessionToUse,
+                                                                   audio::PadAuditionEngine& engineToUse,
+                                                                   runtime::SessionSequencerEngine& sequencerToUse,
+                                                                   KeptState beforeState, KeptState afterState,
+                                                                   bool skip)
     : session(sessionToUse),
       engine(engineToUse),
       sequencer(sequencerToUse),
-      beforeJson(std::move(before)),
-      afterJson(std::move(after)),
+      before(std::move(beforeState)),
+      after(std::move(afterState)),
       skipFirstPerform(skip)
 {
 }
@@ -28,17 +39,17 @@ bool SequencerStateSnapshotUndoAction::perform()
         skipFirstPerform = false;
         return true;
     }
-    return restore(afterJson);
+    return restore(after);
 }
 
 bool SequencerStateSnapshotUndoAction::undo()
 {
-    return restore(beforeJson);
+    return restore(before);
 }
 
 int SequencerStateSnapshotUndoAction::getSizeInUnits()
 {
-    const auto kilobytes = (beforeJson.size() + afterJson.size()) / 1024;
+    const auto kilobytes = (before.text.size() + after.text.size()) / 1024;
     return 16 + static_cast<int>(std::min<std::size_t>(kilobytes, 1u << 30));
 }
 
@@ -47,7 +58,7 @@ juce::UndoableAction* SequencerStateSnapshotUndoAction::createCoalescedAction(ju
     const auto* later = dynamic_cast<SequencerStateSnapshotUndoAction*>(next);
     if (later == nullptr || &later->session != &session || &later->engine != &engine)
         return nullptr;
-    auto* merged = new SequencerStateSnapshotUndoAction(session, engine, sequencer, beforeJson, later->afterJson, false);
+    auto* merged = new SequencerStateSnapshotUndoAction(session, engine, sequencer, before, later->after, false);
     merged->attachTo(attachedReferences());
     return merged;
 }
@@ -55,8 +66,8 @@ juce::UndoableAction* SequencerStateSnapshotUndoAction::createCoalescedAction(ju
 bool SequencerStateSnapshotUndoAction::appendAssetPaths(std::vector<std::string>& paths) const
 {
     return assetPaths.appendTo(paths, [this]() -> std::optional<std::vector<std::string>> {
-        auto named = project::assetPathsNamedInJson(beforeJson.toString());
-        const auto later = project::assetPathsNamedInJson(afterJson.toString());
+        auto named = project::assetPathsNamedInJson(before.text.toString());
+        const auto later = project::assetPathsNamedInJson(after.text.toString());
         if (!named.has_value() || !later.has_value())
             return std::nullopt;
         named->insert(named->end(), later->begin(), later->end());
@@ -64,10 +75,16 @@ bool SequencerStateSnapshotUndoAction::appendAssetPaths(std::vector<std::string>
     });
 }
 
-bool SequencerStateSnapshotUndoAction::restore(const domain::SharedText& json)
+bool SequencerStateSnapshotUndoAction::restore(const KeptState& state)
 {
-    // Joined for the load alone: the step keeps its pieces only.
-    return runtime::restoreSequencerStateKeepingTransport(session, engine, sequencer, json.toString());
+    // The kept value puts the engines back from what they held; without one the text is
+    // joined for the load alone: the step keeps its pieces only.
+    if (state.value != nullptr)
+    {
+        runtime::restoreSequencerStateKeepingTransport(session, engine, sequencer, *state.value);
+        return true;
+    }
+    return runtime::restoreSequencerStateKeepingTransport(session, engine, sequencer, state.text.toString());
 }
 
 } // namespace nolk::desktop

@@ -33,7 +33,7 @@ SequencerUndoState currentSequencerUndoState(runtime::SessionSequencerEngine& en
 
 SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& engine, domain::SharedText json)
 {
-    return { std::move(json), currentSequencerPatternUndoSnapshots(engine.sequencerPatternEngine()),
+    return { std::move(json), nullptr, currentSequencerPatternUndoSnapshots(engine.sequencerPatternEngine()),
              currentSequencerSequenceUndoSnapshots(engine.sequencerSequenceEngine()) };
 }
 

@@ -9,6 +9,11 @@
 #include <memory>
 #include <string>
 
+namespace nolk::audio
+{
+struct SequencerStateValue;
+}
+
 namespace nolk::runtime
 {
 class SessionSequencerEngine;
@@ -28,11 +33,13 @@ namespace nolk::desktop
 using SequencerPatternUndoSnapshots = std::map<std::uint64_t, std::shared_ptr<const sequencer::Pattern>>;
 using SequencerSequenceUndoSnapshots = std::map<std::uint8_t, std::shared_ptr<const sequencer::Sequence>>;
 
-// The sequencer as an undo step sees it: the whole state as text (what a step restores) and
-// every pattern and sequence (what decides whether and how a step is named).
+// The sequencer as an undo step sees it: the whole state as text (what the project stores and
+// what names the step's audio), the same state as a kept value (what a step restores, when
+// there is one), and every pattern and sequence (what decides whether and how a step is named).
 struct SequencerUndoState
 {
     domain::SharedText json;
+    std::shared_ptr<const audio::SequencerStateValue> value;
     SequencerPatternUndoSnapshots patterns;
     SequencerSequenceUndoSnapshots sequences;
 };
