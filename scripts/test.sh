@@ -29,9 +29,10 @@ retried_tests=()
 tests_started_again() {
     sed -nE 's/^ *Start +[0-9]+: ([^ ]+)$/\1/p' "$1" | sort | uniq -c | awk '$1 > 1 { print $2 " (" $1 " attempts)" }'
 }
-# The test cases a ctest run's output says failed, in any attempt, on one line.
+# The test cases a ctest run's output says failed, in any attempt, on one line; a parameterised
+# case's line carries its parameter before the time.
 failed_cases() {
-    sed -nE 's/^\[  FAILED  \] ([^ ]+) \([0-9]+ ms\)$/\1/p' "$1" | sort -u | paste -sd ' '
+    sed -nE 's/^\[  FAILED  \] ([^ ,]+)(, where GetParam\(\) = .*)? \([0-9]+ ms\)$/\1/p' "$1" | sort -u | paste -sd ' '
 }
 
 # Runs one build folder's tests: run_tests <build folder> [ctest options...]. The run ends with
