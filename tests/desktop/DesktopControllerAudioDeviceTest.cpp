@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -208,11 +209,13 @@ TEST_F(DesktopControllerAudioDeviceTest, AfterManyQuickStopsAndStartsTheTranspor
         checked = true;
         changes.join();
     } };
+    const auto changesBegan = std::chrono::steady_clock::now();
     dispatchMessagesUntil([&] { return changed.load(); }, std::chrono::seconds(300));
     ASSERT_TRUE(changed.load()) << "the message thread stood still while the server changed";
     ASSERT_FALSE(failed.load()) << "the server did not stop or start";
 
     const auto blocksBack = engine.getAudioEngineHealthSnapshot().callbackBlocks;
+    const auto back = std::chrono::steady_clock::now();
     const bool plays = dispatchMessagesUntil(
         [&] {
             return engine.getAudioEngineHealthSnapshot().callbackBlocks > blocksBack + 2000
@@ -220,6 +223,11 @@ TEST_F(DesktopControllerAudioDeviceTest, AfterManyQuickStopsAndStartsTheTranspor
                    && engine.isSequencerTransportPlaying();
         },
         std::chrono::seconds(60));
+    std::cout << "[ server flapping ] changes took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(back - changesBegan).count()
+              << " ms; playing again "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()
+              << " ms after the last start\n";
     juce::String lines;
     for (const auto& line : log.linesStartingWith("Nolk Studio desktop audio:"))
         lines << line << "\n";
