@@ -86,6 +86,7 @@ void RenderAheadWorker::prepare(int numChannels)
 
 void RenderAheadWorker::start()
 {
+    const std::lock_guard<std::mutex> control(threadControl);
     if (thread.joinable())
         return;
     stopRequested.store(false);
@@ -96,6 +97,7 @@ void RenderAheadWorker::start()
 
 void RenderAheadWorker::stop()
 {
+    const std::lock_guard<std::mutex> control(threadControl);
     activateAfterDirectBlock.store(false);
     active.store(false);
     stopRequested.store(true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <semaphore>
 #include <thread>
 
@@ -46,7 +47,8 @@ public:
 // once per block instead of polling.
 //
 // Threads: the setters on the message thread; requestFlush and requestLowLatencyBypass on any
-// thread; prepare, start and stop while no block renders; the rest as said.
+// thread; prepare, start and stop while no block renders, start and stop from any threads but
+// the device callback's at once; the rest as said.
 class RenderAheadWorker
 {
 public:
@@ -161,6 +163,10 @@ private:
     AudioEngineHealth& engineHealth;
     RenderAheadGraph& renderGraph;
 
+    // Held by start and stop for their whole run: a device's stop on a sound server's notice
+    // thread may meet a re-preparation's stop and start on the message thread, and a start
+    // between a stop's request and its join would clear the request of the thread it joins.
+    std::mutex threadControl;
     std::thread thread;
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> active { false };

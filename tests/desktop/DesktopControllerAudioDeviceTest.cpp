@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <iterator>
+#include <thread>
+
 namespace nolk::test
 {
 namespace
@@ -163,6 +169,69 @@ TEST_F(DesktopControllerAudioDeviceTest, KillingTheSoundServerWhilePlayingIsRepo
     ASSERT_GE(watchdogLineTimes.size(), 2u) << "the failing recoveries are retried";
     for (size_t i = 1; i < watchdogLineTimes.size(); ++i)
         EXPECT_GE(watchdogLineTimes[i] - watchdogLineTimes[i - 1], 5000.0) << i;
+}
+
+// The server stops and starts twenty times in quick succession on another thread while the
+// message thread runs as the application's does, so that its deaths meet the controller's
+// recoveries (and their re-preparations) at every moment; once it stays up the transport plays
+// through it again.
+TEST_F(DesktopControllerAudioDeviceTest, AfterManyQuickStopsAndStartsTheTransportPlaysThroughTheServerAgain)
+{
+    auto jack = std::make_unique<JackTestServer>(64);
+    ASSERT_TRUE(jack->isRunning()) << jack->problem();
+    ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
+    auto controller = makeControllerWithSystemDevices();
+    auto& impl = DesktopPlayerComponentTestAccess::controllerImpl(*controller);
+    auto& engine = DesktopPlayerComponentTestAccess::engine(*controller);
+    ASSERT_TRUE(dispatchMessagesUntil([&] { return engine.getAudioEngineHealthSnapshot().callbackBlocks > 0; },
+                                      std::chrono::seconds(60)))
+        << "the device never called back";
+    ASSERT_TRUE(impl.handleTransportPlayOverride());
+
+    // The gap after each stop and each start: from none to what a recovery takes on a loaded
+    // machine.
+    static constexpr int gapsMs[] = { 500, 500, 0, 120, 460, 60, 250, 0, 560, 100,
+                                      30, 490, 160, 0, 270, 510, 470, 550, 120, 0 };
+    std::atomic<bool> changed { false }, failed { false }, checked { false };
+    // A server dies with the thread that started it, so the thread waits for the check.
+    std::thread changes([&] {
+        for (size_t change = 0; change < std::size(gapsMs) && !failed; ++change)
+        {
+            if (!(change % 2 == 0 ? jack->stop() : jack->restart()))
+                failed = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapsMs[change]));
+        }
+        changed = true;
+        while (!checked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const juce::ScopeGuard joined { [&] {
+        checked = true;
+        changes.join();
+    } };
+    const auto changesBegan = std::chrono::steady_clock::now();
+    dispatchMessagesUntil([&] { return changed.load(); }, std::chrono::seconds(300));
+    ASSERT_TRUE(changed.load()) << "the message thread stood still while the server changed";
+    ASSERT_FALSE(failed.load()) << "the server did not stop or start";
+
+    const auto blocksBack = engine.getAudioEngineHealthSnapshot().callbackBlocks;
+    const auto back = std::chrono::steady_clock::now();
+    const bool plays = dispatchMessagesUntil(
+        [&] {
+            return engine.getAudioEngineHealthSnapshot().callbackBlocks > blocksBack + 2000
+                   && jack->isConnected("Nolk Studio:out_1", "system:playback_1")
+                   && engine.isSequencerTransportPlaying();
+        },
+        std::chrono::seconds(60));
+    std::cout << "[ server flapping ] changes took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(back - changesBegan).count()
+              << " ms; playing again "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()
+              << " ms after the last start\n";
+    juce::String lines;
+    for (const auto& line : log.linesStartingWith("Nolk Studio desktop audio:"))
+        lines << line << "\n";
+    EXPECT_TRUE(plays) << "not playing a minute after the server stayed up\n" << lines;
 }
 
 } // namespace

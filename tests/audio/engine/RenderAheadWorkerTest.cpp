@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace nolk::audio
 {
@@ -250,6 +253,56 @@ TEST(RenderAheadWorkerOutsideItsMode, NeverRendersAheadNorPlays)
     EXPECT_EQ(worker.answerCallback(false, output, callbackBlock), WorkerAnswer::direct);
     EXPECT_EQ(worker.runStep(), WorkerStep::waiting);
     EXPECT_EQ(graph.framesRendered, 0);
+}
+
+// A device's stop comes on a sound server's notice thread while a re-preparation stops and starts
+// the worker on the message thread: every stop ends the thread it finds, however the two meet.
+TEST(RenderAheadWorkerOnItsThread, StopsFromTwoThreadsAtOnceWithAStartBetweenAlwaysReturn)
+{
+    struct Rig
+    {
+        AudioRenderGate gate;
+        AudioEngineHealth health;
+        NumberingGraph graph;
+        RenderAheadWorker worker { true, true, gate, health, graph };
+        std::atomic<int> callersDone { 0 };
+    };
+    auto rig = std::make_unique<Rig>();
+    rig->gate.setDeviceBlockSize(callbackBlock);
+    rig->worker.setProcessBlockSize(aheadBlock, [] {});
+    rig->worker.prepare(2);
+    rig->worker.start();
+
+    constexpr int rounds = 3000;
+    auto* shared = rig.get();
+    std::thread stopping([shared] {
+        for (int round = 0; round < rounds; ++round)
+            shared->worker.stop();
+        ++shared->callersDone;
+    });
+    std::thread restarting([shared] {
+        for (int round = 0; round < rounds; ++round)
+        {
+            shared->worker.stop();
+            shared->worker.start();
+        }
+        shared->worker.stop();
+        ++shared->callersDone;
+    });
+    // A stop that joins a thread whose stop request a start cleared waits for ever.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (rig->callersDone.load() < 2 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (rig->callersDone.load() < 2)
+    {
+        // The stuck calls and the worker's thread keep the rig: it is left to them.
+        stopping.detach();
+        restarting.detach();
+        (void) rig.release();
+        FAIL() << "a stop never returned";
+    }
+    stopping.join();
+    restarting.join();
 }
 
 } // namespace
