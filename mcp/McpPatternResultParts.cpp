@@ -9,6 +9,7 @@
 #include "sequencer/SequencerPatternEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace nolk::desktop
@@ -109,12 +110,16 @@ mcp::WrittenJsonValue McpPatternResultParts::padsOf(const sequencer::Pattern& pa
     const auto use = ++kept.phraseUse;
     juce::Array<juce::var> pads;
     std::vector<const mcp::WrittenJsonValue*> phraseTexts;
+    // A loaded pattern can hold two phrases for one pad: each needs its own kept copy, or the
+    // second overwrites the text the first's entry in phraseTexts points at.
+    std::array<int, padKeyStride> phrasesOfPad {};
     for (const auto& phrase : pattern.padPhrases)
     {
         if (phrase.events.empty() && phrase.probabilityPercent == 0)
             continue;
 
-        auto& keptPhrase = kept.phrases[phrase.globalPadIndex];
+        const int earlierOfPad = phrasesOfPad[phrase.globalPadIndex]++;
+        auto& keptPhrase = kept.phrases[earlierOfPad * padKeyStride + phrase.globalPadIndex];
         if (keptPhrase.written.text.empty() || ! (keptPhrase.grid == grid) || ! (keptPhrase.source == phrase))
             writePhrase(phrase, grid, keptPhrase);
         keptPhrase.use = use;

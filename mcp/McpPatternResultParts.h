@@ -28,9 +28,10 @@ namespace nolk::desktop
 // steps) put together from the parts the last results built and wrote: the pads of a pattern
 // object it answered before (patterns are immutable values) are taken whole, and in a pattern
 // that changed only the phrases that differ, and in them only the runs of events an edit
-// touched (`sequencer::KeptEventRuns`), are built and written again. The answer reads as the object its members make and carries its written
-// text (`mcp::WrittenJsonObject`), which the endpoint sends without writing it again. The parts
-// are shared by the answers: nobody changes an answer in place. Message thread only.
+// touched (`sequencer::KeptEventRuns`), are built and written again. The answer reads as the
+// object its members make and carries its written text (`mcp::WrittenJsonObject`), which the
+// endpoint sends without writing it again. The parts are shared by the answers: nobody changes
+// an answer in place. Message thread only.
 class McpPatternResultParts
 {
 public:
@@ -72,11 +73,14 @@ private:
     {
         std::shared_ptr<const sequencer::Pattern> source;
         mcp::WrittenJsonValue pads;
-        // By global pad index.
+        // By global pad index, plus padKeyStride for each earlier phrase of the same pad.
         std::unordered_map<int, KeptPhrase> phrases;
         std::uint64_t phraseUse = 0;
         std::uint64_t lastUse = 0;
     };
+
+    // Above every global pad index (a byte).
+    static constexpr int padKeyStride = 256;
 
     static RunParts writeRun(const std::vector<sequencer::PadEvent>& events, const StepGrid& grid);
     static void writePhrase(const sequencer::PadPhrase& phrase, const StepGrid& grid, KeptPhrase& kept);

@@ -60,8 +60,8 @@ bool contentLess(const TimelineItemContent& a, const TimelineItemContent& b)
 
 // Appends one kind's items and merges them into those before. Each list is kept in start order,
 // so its items are mostly in timeline order already: fixing and merging beats one big sort.
-template <typename Records, typename ContentOf>
-void mergeKind(std::vector<TimelineItemContent>& items, int count, Records&& recordAt, ContentOf&& makeContent)
+template <typename RecordAt, typename ContentOf>
+void mergeKind(std::vector<TimelineItemContent>& items, int count, RecordAt&& recordAt, ContentOf&& makeContent)
 {
     std::vector<TimelineItemContent> kind;
     kind.reserve(static_cast<std::size_t>(count));

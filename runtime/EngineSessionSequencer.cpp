@@ -36,7 +36,9 @@ bool EngineSessionSequencer::loadSequencerStateJson(const std::string& json)
 std::shared_ptr<const audio::SequencerStateValue> EngineSessionSequencer::keepSequencerState()
 {
     // Kept for the thread, as the text writer is: a value shares its runs with the value kept
-    // last only when they read the same, whichever engine it came from.
+    // last only when they read the same, whichever engine it came from. It holds that last
+    // value until the next keep, also past the project's close: the memory of one state, and
+    // a later project's keep shares nothing it does not read alike.
     thread_local audio::SequencerStateValueKeeper keeper;
     return engine.keepSequencerState(keeper);
 }

@@ -40,9 +40,11 @@ public:
     virtual bool loadSequencerStateJson(const std::string& json) = 0;
     // The whole state as a value to keep, sharing with the value kept before what is unchanged
     // since; null from an engine that keeps none, whose text is then what restores it.
-    virtual std::shared_ptr<const audio::SequencerStateValue> keepSequencerState() { return nullptr; }
+    // Both of the pair are declared by every engine: one that keeps values but cannot load
+    // them would make undo do nothing.
+    virtual std::shared_ptr<const audio::SequencerStateValue> keepSequencerState() = 0;
     // Loads a value this engine kept as the text written from it would load.
-    virtual void loadSequencerStateValue(const audio::SequencerStateValue&) {}
+    virtual void loadSequencerStateValue(const audio::SequencerStateValue& value) = 0;
     // Stops the sequencer transport and resets all sequencer content to defaults.
     virtual void clearSequencerState() = 0;
 

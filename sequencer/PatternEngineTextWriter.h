@@ -17,8 +17,9 @@ class SequencerPatternEngine;
 // Writes the pattern engine's member of the sequencer state at the cost of what changed since
 // its last write: a pattern object it wrote before (patterns are immutable values) is taken
 // whole from its last text, and in a pattern that changed only the phrases that differ, and in
-// them only the runs of events an edit touched (`KeptEventRuns`), are written again. The pieces make up, byte for byte, the engine's
-// `saveToVar()` as it stands as a member of the state in the multi-line layout (two spaces in).
+// them only the runs of events an edit touched (`KeptEventRuns`), are written again. The pieces
+// make up, byte for byte, the engine's `saveToVar()` as it stands as a member of the state in
+// the multi-line layout (two spaces in).
 // One thread at a time.
 class PatternEngineTextWriter
 {

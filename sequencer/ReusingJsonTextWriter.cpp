@@ -124,6 +124,18 @@ domain::SharedText ReusingJsonTextWriter::writeMembers(const std::vector<Member>
 {
     writtenAnew.clear();
     pieces.clear();
+    // Reusing moves the last write's parts out: a write left by an exception keeps nothing of
+    // the last one, or the next would take those moved-from parts as written.
+    struct ForgetUnlessFinished
+    {
+        ReusingJsonTextWriter& writer;
+        bool finished = false;
+        ~ForgetUnlessFinished()
+        {
+            if (! finished)
+                writer.forget();
+        }
+    } guard { *this };
     pieces.reserve(std::max<std::size_t>(16, lastPieces.size() + 8));
 
     // The framework's layout of an object in a multi-line document: each member on a line of its
@@ -163,6 +175,7 @@ domain::SharedText ReusingJsonTextWriter::writeMembers(const std::vector<Member>
     lastDocument = juce::var();
     lastParts = std::move(parts);
     lastPieces = pieces;
+    guard.finished = true;
     return domain::SharedText(std::move(pieces));
 }
 

@@ -32,8 +32,7 @@ void sortIdsByStart(std::vector<std::uint64_t>& ids, const RecordsById<Clip>& cl
             keys.emplace_back(true, 0, id);
     }
 
-    if (std::is_sorted(keys.begin(), keys.end()))
-        return;
+    // Returns at once when they are in order already.
     sortNearlySorted(keys, std::less<Key> {});
     for (std::size_t index = 0; index < keys.size(); ++index)
         ids[index] = std::get<2>(keys[index]);

@@ -72,9 +72,10 @@ public:
     juce::var saveToVar() const;
     // The pattern engine must be loaded first: placements are checked against it.
     bool loadFromVar(const juce::var& value, const SequencerPatternEngine& patterns);
-    // Kept sequences (`sharedSequences`) put back whole, as a load of the text written from
-    // them would.
-    void restoreSharedSequences(const std::vector<std::shared_ptr<const Sequence>>& kept);
+    // Kept sequences (`sharedSequences`) put back, as a load of the text written from them
+    // would: checked and their bars raised against the patterns, which must be put back first.
+    void restoreSharedSequences(const std::vector<std::shared_ptr<const Sequence>>& kept,
+                                const SequencerPatternEngine& patterns);
 
 private:
     static Sequence& own(std::shared_ptr<const Sequence>& sequence);

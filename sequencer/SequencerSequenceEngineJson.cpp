@@ -81,6 +81,16 @@ std::optional<Sequence> readSequenceSettings(const juce::var& object)
 }
 
 // A placement is kept when its pattern exists in its group and it starts in the usable range.
+bool placementLoads(const SequencerPatternEngine& patterns, const Sequence& sequence, const SequencePatternSlot& slot)
+{
+    if (! isValidGroupIndex(slot.groupIndex) || slot.startTick < 0
+        || slot.startTick > SequencerSequenceEngine::maximumSlotStartTick)
+        return false;
+    const auto* pattern = patterns.findPattern(slot.patternId);
+    return pattern != nullptr && slotLengthTicks(patterns, sequence, slot) > 0 && pattern->groupIndex == slot.groupIndex;
+}
+
+
 // Placements off the bar grid or overlapping another are kept too: the editors produce both
 // (a signature change keeps ticks, a pattern that grows lengthens its placements), and they
 // play live, so dropping them here would lose them on undo or reopen.
@@ -95,11 +105,18 @@ std::optional<SequencePatternSlot> readSlot(const juce::var& object, const Seque
         return std::nullopt;
 
     const SequencePatternSlot slot { static_cast<std::uint8_t>(group), id, *start };
-    const auto* pattern = patterns.findPattern(id);
-    if (pattern == nullptr || slotLengthTicks(patterns, sequence, slot) <= 0 || pattern->groupIndex != group)
+    if (! placementLoads(patterns, sequence, slot))
         return std::nullopt;
 
     return slot;
+}
+
+// The stored bars a read gives: as written, within 1..64, and never shorter than the
+// placements need (a pattern lengthened while placed in another sequence than the active one
+// leaves the stored bars short).
+std::int32_t barsAsRead(const SequencerPatternEngine& patterns, const Sequence& sequence)
+{
+    return std::max(std::clamp(sequence.bars, 1, 64), requiredBars(patterns, sequence));
 }
 
 } // namespace
@@ -144,7 +161,7 @@ bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const Sequence
                             sequence->patternSlots.push_back(*slot);
 
             sortSlots(*sequence);
-            sequence->bars = std::max(sequence->bars, requiredBars(patterns, *sequence));
+            sequence->bars = barsAsRead(patterns, *sequence);
             loaded.push_back(std::move(*sequence));
         }
     }
@@ -156,9 +173,27 @@ bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const Sequence
     return true;
 }
 
-void SequencerSequenceEngine::restoreSharedSequences(const std::vector<std::shared_ptr<const Sequence>>& kept)
+void SequencerSequenceEngine::restoreSharedSequences(const std::vector<std::shared_ptr<const Sequence>>& kept,
+                                                     const SequencerPatternEngine& patterns)
 {
-    sequences = kept;
+    // A kept sequence is shared as it is unless a read would change it; the placements are
+    // kept sorted by every edit, as a read leaves them.
+    sequences.clear();
+    sequences.reserve(kept.size());
+    for (const auto& sequence : kept)
+    {
+        const auto loads = [&](const SequencePatternSlot& slot) { return placementLoads(patterns, *sequence, slot); };
+        if (std::all_of(sequence->patternSlots.begin(), sequence->patternSlots.end(), loads)
+            && sequence->bars == barsAsRead(patterns, *sequence))
+        {
+            sequences.push_back(sequence);
+            continue;
+        }
+        auto copy = *sequence;
+        std::erase_if(copy.patternSlots, [&](const SequencePatternSlot& slot) { return ! loads(slot); });
+        copy.bars = barsAsRead(patterns, copy);
+        sequences.push_back(stored(std::move(copy)));
+    }
     ++revision;
 }
 

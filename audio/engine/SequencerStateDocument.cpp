@@ -265,7 +265,7 @@ std::unique_ptr<SequencerStateDocument::Contents> SequencerStateDocument::restor
     auto loaded = std::make_unique<Contents>();
     loaded->patterns.restoreKeptContent(value.patterns);
     const bool signaturePresent = readSettings(value.settings, *loaded);
-    loaded->sequences.restoreSharedSequences(value.sequences);
+    loaded->sequences.restoreSharedSequences(value.sequences, loaded->patterns);
     if (loaded->sequences.getSequenceCount() == 0)
         loaded->sequences.createSequence("SEQUENCE 1");
     sequencer::ArrangementEngineValueKeeper::restore(*value.arrangement, loaded->arrangement);

@@ -189,6 +189,9 @@ const std::vector<Edit>& edits()
           } },
         { "pattern playing", [](PadAuditionEngine& engine) { engine.setSequencerPlaybackPatternId(patternAt(engine, 1)); } },
         { "sequence playing", [](PadAuditionEngine& engine) { engine.setSequencerPlaybackSequenceNumber(sequenceAt(engine, 1)); } },
+        // The stored bars of the sequence it is placed in stay short: a read raises them.
+        { "pattern lengthened while placed in a sequence that isn't active",
+          [](PadAuditionEngine& engine) { engine.sequencerPatternEngine().setPatternBars(patternAt(engine, 1), 8); } },
         { "pattern deleted with its references", [](PadAuditionEngine& engine) { engine.deleteSequencerPattern(patternAt(engine, 1)); } },
         { "every block removed", [](PadAuditionEngine& engine) {
               while (engine.sequencerArrangement().getSequenceBlockCount() > 0)
@@ -236,11 +239,13 @@ TEST(SequencerStateValueTest, RestoringKeptValuesLeavesTheEngineAsLoadingTheirTe
         }
     }
 
-    // Later edits changed copies: every kept value still reads as its own text.
+    // Later edits changed copies: every kept value still reads as its own text does (a read
+    // raises a sequence's bars the text left short).
     for (const auto& state : kept)
     {
+        ASSERT_TRUE(byText->loadSequencerStateJson(state.text));
         byValue->loadSequencerStateValue(*state.value);
-        EXPECT_EQ(byValue->saveSequencerStateJson(), state.text) << "after " << state.after;
+        EXPECT_EQ(byValue->saveSequencerStateJson(), byText->saveSequencerStateJson()) << "after " << state.after;
     }
 }
 

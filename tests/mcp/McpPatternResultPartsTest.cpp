@@ -71,6 +71,23 @@ public:
         return made;
     }
 
+    // The load keeps a second phrase for a pad: pad A2's phrase is moved onto pad A1.
+    void loadWithA2OnA1()
+    {
+        const auto saved = patterns().saveToVar();
+        for (const auto& pattern : *saved["patterns"].getArray())
+            if (static_cast<std::uint64_t>(static_cast<juce::int64>(pattern["patternId"])) == large)
+                for (const auto& phrase : *pattern["padPhrases"].getArray())
+                    if (static_cast<int>(phrase["globalPadIndex"]) == 1)
+                        phrase.getDynamicObject()->setProperty("globalPadIndex", 0);
+        ASSERT_TRUE(patterns().loadFromVar(saved));
+        const auto loaded = patterns().sharedPattern(large);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(std::count_if(loaded->padPhrases.begin(), loaded->padPhrases.end(),
+                                [](const auto& phrase) { return phrase.globalPadIndex == 0; }),
+                  2);
+    }
+
     juce::var answerOf(desktop::McpPatternResultParts& parts, std::uint64_t id)
     {
         return parts.patternResult(host.session(), host.audioEngine(), static_cast<long long>(id));
@@ -121,6 +138,7 @@ TEST_F(McpPatternResultPartsTest, AKeptResultIsTheFreshResultAndWritesAnewWhatCh
           }, 0 },
         { "the pattern cut to 8 bars", [](auto& t) { t.patterns().setPatternBars(t.large, 8); }, 0 },
         { "renamed", [](auto& t) { t.patterns().setPatternName(t.large, "\\\"\t"); }, 4096 },
+        { "two phrases on pad A1, as a loaded pattern can hold", [](auto& t) { t.loadWithA2OnA1(); }, 0 },
         { "cleared", [](auto& t) { t.patterns().clearPattern(t.large); }, 2048 },
     };
 

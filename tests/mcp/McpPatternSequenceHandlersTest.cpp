@@ -305,6 +305,8 @@ public:
 
     std::string saveSequencerStateJson() override { return real.saveSequencerStateJson(); }
     bool loadSequencerStateJson(const std::string& json) override { return real.loadSequencerStateJson(json); }
+    std::shared_ptr<const audio::SequencerStateValue> keepSequencerState() override { return real.keepSequencerState(); }
+    void loadSequencerStateValue(const audio::SequencerStateValue& value) override { real.loadSequencerStateValue(value); }
     void clearSequencerState() override { real.clearSequencerState(); }
     void killAllAudioNow() override { real.killAllAudioNow(); }
     void refreshSequencerPlaybackSongSnapshot() override { real.refreshSequencerPlaybackSongSnapshot(); }

@@ -38,6 +38,9 @@ public:
     std::int64_t lastSuppressUntilTick { 0 };
 
     std::string saveSequencerStateJson() override { return state; }
+    // Keeps no values: its text restores it.
+    std::shared_ptr<const audio::SequencerStateValue> keepSequencerState() override { return nullptr; }
+    void loadSequencerStateValue(const audio::SequencerStateValue&) override {}
 
     bool loadSequencerStateJson(const std::string& json) override
     {

@@ -18,6 +18,8 @@ ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& sessi
 bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::SessionSequencerEngine& sequencer,
                               const ProjectUndoSnapshot& snapshot)
 {
+    // Empty text stands for a sequencer that was cleared, which only the text path clears
+    // (transport and content reset); a value would load a state in its place.
     const bool restored = snapshot.sequencerState != nullptr && ! snapshot.sequencerStateJson.empty()
                               ? session.restoreProjectUndoSnapshot(snapshot.project, *snapshot.sequencerState, sequencer)
                               : session.restoreProjectUndoSnapshot(snapshot.project,

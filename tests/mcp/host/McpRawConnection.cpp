@@ -9,9 +9,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <system_error>
 
 namespace nolk::mcp::test
 {
+namespace
+{
+constexpr std::size_t mostBodyBytes = std::size_t { 256 } << 20;
+}
 
 McpRawConnection::McpRawConnection(int port)
 {
@@ -102,9 +108,16 @@ std::optional<McpRawReply> McpRawConnection::readReply(std::chrono::milliseconds
         lineStart = lineEnd;
     }
 
-    const auto length = reply.headers.count("content-length") != 0
-                            ? static_cast<std::size_t>(std::stoul(reply.headers["content-length"]))
-                            : std::size_t { 0 };
+    // A length that is no number or larger than any answer fails the read instead of
+    // allocating what the server claims.
+    std::size_t length = 0;
+    if (const auto header = reply.headers.find("content-length"); header != reply.headers.end())
+    {
+        const auto& text = header->second;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || length > mostBodyBytes)
+            return std::nullopt;
+    }
 
     // The body is read straight into the reply, as much as the socket holds at a time: a large
     // answer is neither gathered in small pieces nor copied out of the buffer afterwards.
