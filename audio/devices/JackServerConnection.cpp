@@ -109,6 +109,9 @@ constexpr auto noticeThreadEndLimit = std::chrono::seconds(2);
 // call lasts a block or a stop, and every one ends (the library's threads run them with
 // cancellation held off), but one of a starved thread may take seconds.
 constexpr auto streamCallWait = std::chrono::seconds(2);
+// How long a left client's removal notice may take to arrive before its word still mapped in the
+// library's table counts as never cleared.
+constexpr auto wakeUpWordsRecheck = std::chrono::milliseconds(250);
 
 std::atomic<int> readyConnections { 0 };
 std::atomic<int> activationCount { 0 };
@@ -327,6 +330,21 @@ void JackServerConnection::openClient()
     // Setting the callbacks calls them once: that is no change.
     formatChange.store(false);
 
+    // A client that left while this one opened keeps its entry in the library's table (a client
+    // still opening ignores its removal notice). A left client's word mapped now and still a
+    // moment later is such an entry: the connection is replaced before any device starts on it.
+    leftClientsWordStillMapped();
+    if (!deletedWordsSeen.empty())
+    {
+        std::this_thread::sleep_for(wakeUpWordsRecheck);
+        if (leftClientsWordStillMapped())
+        {
+            auto opening = State::opening;
+            current.compare_exchange_strong(opening, State::stalled);
+            return;
+        }
+    }
+
     auto expected = State::opening;
     if (current.compare_exchange_strong(expected, State::ready))
         readyConnections.fetch_add(1);
@@ -449,13 +467,18 @@ void JackServerConnection::checkWakeUpWords()
 {
     if (!isUsable())
         return;
+    if (leftClientsWordStillMapped())
+        markStalled();
+}
+
+bool JackServerConnection::leftClientsWordStillMapped()
+{
     const auto deleted = deletedWakeUpWordsMapped();
     std::vector<std::uintptr_t> stillMapped;
     std::set_intersection(deleted.begin(), deleted.end(), deletedWordsSeen.begin(), deletedWordsSeen.end(),
                           std::back_inserter(stillMapped));
     deletedWordsSeen = deleted;
-    if (!stillMapped.empty())
-        markStalled();
+    return !stillMapped.empty();
 }
 
 void JackServerConnection::rememberPortConnections()

@@ -155,6 +155,8 @@ private:
     template <typename Call>
     void intoStream(Call&& call) noexcept;
 
+    // Whether a left client's deleted wake-up word mapped now was mapped at the last look too.
+    bool leftClientsWordStillMapped();
     // The library's notice thread ended: it does only when the server's socket closed.
     bool noticeThreadEnded() const noexcept;
     // An open client whose server still runs (maybe one no longer usable: stalled, or closing).

@@ -603,6 +603,26 @@ TEST_F(JackAudioDeviceTest, ALeftClientsWakeUpWordStillMappedReplacesTheConnecti
     close(file);
 }
 
+// A client that left while ours opened: its removal notice was ignored, so its deleted word is
+// mapped from the open on. No connection is handed out while it stays; one is once it is gone.
+TEST_F(JackAudioDeviceTest, AConnectionOpenedWhileALeftClientsWordIsMappedIsNeverHandedOut)
+{
+    const std::string name = "/jack_sem.nolk_test_open_" + std::to_string(getpid());
+    const int file = shm_open(name.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(ftruncate(file, 64), 0);
+    void* word = mmap(nullptr, 64, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    ASSERT_NE(word, MAP_FAILED);
+    shm_unlink(name.c_str());
+
+    JackDeviceType type;
+    EXPECT_FALSE(waitUntil([] { return JackServerConnection::ready() != nullptr; }, 3s))
+        << "handed out with a left client's word in its table";
+    munmap(word, 64);
+    close(file);
+    EXPECT_TRUE(listsSystem(type)) << "no connection once the word is gone";
+}
+
 // A dead server's client is closed only once the library's notice thread of it has ended (it is
 // cancelled by the close, and one cancelled inside a notice leaves the library locked for good).
 // That thread must end by itself when the server goes, whether the server stops (and first sends
