@@ -22,14 +22,6 @@ namespace nolk::mcp::test
 {
 namespace
 {
-std::string joined(const std::vector<TextPiece>& pieces)
-{
-    std::string text;
-    for (const auto& piece : pieces)
-        text += *piece;
-    return text;
-}
-
 // Equal texts, or where they part, briefly: the texts are too long to print whole.
 ::testing::AssertionResult sameText(const std::string& actual, const std::string& expected)
 {
@@ -158,8 +150,8 @@ TEST_F(McpPatternResultPartsTest, AKeptResultIsTheFreshResultAndWritesAnewWhatCh
         EXPECT_TRUE(sameText(json::oneLineJson(answer), expected));
         const auto* written = writtenObjectOf(answer);
         ASSERT_NE(written, nullptr);
-        EXPECT_TRUE(sameText(joined(written->textPieces()), expected));
-        EXPECT_TRUE(sameText(joined(written->textInStringPieces()), textInJsonString(expected)));
+        EXPECT_TRUE(sameText(joinedText(written->textPieces()), expected));
+        EXPECT_TRUE(sameText(joinedText(written->textInStringPieces()), textInJsonString(expected)));
 
         // Both forms of the text, as the endpoint sends them.
         const auto pieces = [](const WrittenJsonObject& object) {

@@ -23,14 +23,6 @@ namespace nolk::mcp::test
 {
 namespace
 {
-std::string joinedPieces(const std::vector<TextPiece>& pieces)
-{
-    std::string text;
-    for (const auto& piece : pieces)
-        text += *piece;
-    return text;
-}
-
 class McpProjectStateReuseTest : public ::testing::Test
 {
 public:
@@ -47,8 +39,8 @@ public:
         if (written != nullptr)
         {
             const auto whole = json::oneLineJson(state);
-            EXPECT_EQ(joinedPieces(written->textPieces()), whole);
-            EXPECT_EQ(joinedPieces(written->textInStringPieces()), textInJsonString(whole));
+            EXPECT_EQ(joinedText(written->textPieces()), whole);
+            EXPECT_EQ(joinedText(written->textInStringPieces()), textInJsonString(whole));
         }
         return state;
     }

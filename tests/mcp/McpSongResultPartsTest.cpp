@@ -23,14 +23,6 @@ namespace nolk::mcp::test
 {
 namespace
 {
-std::string joinedSongPieces(const std::vector<TextPiece>& pieces)
-{
-    std::string text;
-    for (const auto& piece : pieces)
-        text += *piece;
-    return text;
-}
-
 // Both forms of the text, as the endpoint sends them.
 std::vector<TextPiece> bothForms(const WrittenJsonObject& object)
 {
@@ -130,8 +122,8 @@ TEST_F(McpSongResultPartsTest, EveryAnswerIsTheWholeBuildAndOnlyTheChangedRunsAr
         EXPECT_EQ(json::oneLineJson(answer), expected);
         const auto* written = writtenObjectOf(answer);
         ASSERT_NE(written, nullptr);
-        EXPECT_EQ(joinedSongPieces(written->textPieces()), expected);
-        EXPECT_EQ(joinedSongPieces(written->textInStringPieces()), textInJsonString(expected));
+        EXPECT_EQ(joinedText(written->textPieces()), expected);
+        EXPECT_EQ(joinedText(written->textInStringPieces()), textInJsonString(expected));
         if (edit.mostBytesAnew != 0)
             EXPECT_LE(nolk::test::bytesWrittenAnew(bothForms(*writtenObjectOf(last)), bothForms(*written)),
                       edit.mostBytesAnew);
