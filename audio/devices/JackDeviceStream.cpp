@@ -97,7 +97,13 @@ void JackDeviceStream::start(JackServerConnection& connection, const juce::BigIn
 
     const auto blocksBefore = connection.blocks();
     if (!connection.activate())
+    {
+        // The library gives up on a process thread that does not start within its limit (on a
+        // starved machine) and the client stays inactive: it would never be called, so it is
+        // replaced at once rather than left to the desktop's watchdog.
+        connection.markStalled();
         return;
+    }
     connectActivePorts(client);
     for (auto* port : inputs.handles)
         connection.restorePortConnections(port);

@@ -36,7 +36,7 @@ public:
     // --- Jobs on the connection's worker -------------------------------------------------------
     // Attaches to the connection, registers the ports it lacks, activates the client with the
     // wanted channels carrying sound and connects them to their peers; the connection is marked
-    // stalled when its client then gets no block.
+    // stalled when its client cannot be activated or then gets no block.
     void start(JackServerConnection& connection, const juce::BigInteger& wantedInputs,
                const juce::BigInteger& wantedOutputs);
     // Deactivates the client: no block runs after it.

@@ -127,11 +127,9 @@ jack_client_t* JackLibraryThreads::openClient(const char* name, jack_options_t o
             *status = JackFailure;
         return nullptr;
     }
-    static const bool installed = [library] {
-        library->set_thread_creator(createCounted);
-        return true;
-    }();
-    (void) installed;
+    // The library keeps one creator for the whole process: set again before each open, so that
+    // whatever else set another meanwhile, a client opened here has its threads counted.
+    library->set_thread_creator(createCounted);
 
     lastStartedDuringOpen = &noticeThread;
     auto* client = library->client_open(name, options, status);

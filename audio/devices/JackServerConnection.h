@@ -60,8 +60,9 @@ public:
         ready,
         // The server died.
         lost,
-        // The client cannot be trusted to be called or to wake the clients after it: it was
-        // activated and never called, or the library's table maps a left client's wake-up word.
+        // The client cannot be trusted to be called or to wake the clients after it: its
+        // activation failed, it was activated and never called, or the library's table maps a
+        // left client's wake-up word.
         stalled,
         closed
     };

@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -455,6 +457,49 @@ TEST_F(JackAudioDeviceTest, AStalledClientIsReplacedAndTheNewOneKeepsThePatch)
     ASSERT_NE(replacement, nullptr);
     ASSERT_EQ(openAndStart(*replacement), "");
     EXPECT_TRUE(probeHearsItAgain()) << "the probe's connections were not made again";
+    replacement.reset();
+    type.removeListener(&listener);
+}
+
+// The library starts a client's process thread as it activates the client, and gives up on a
+// thread that does not run within its limit (a starved machine): the activation fails and the
+// client is never called. Such a client is replaced at once, not left open and silent.
+std::atomic<int> threadStartsToFail { 0 };
+
+int failingThreadCreator(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*), void* argument)
+{
+    if (threadStartsToFail.fetch_sub(1) > 0)
+        return EAGAIN;
+    return pthread_create(thread, attributes, routine, argument);
+}
+
+TEST_F(JackAudioDeviceTest, AClientWhoseActivationFailsIsReplacedAndItsSuccessorPlays)
+{
+    JackDeviceType type;
+    DeviceListListener listener;
+    type.addListener(&listener);
+    ASSERT_TRUE(listsSystem(type));
+    std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+    ASSERT_NE(device, nullptr);
+
+    const auto activationsBefore = JackServerConnection::activations();
+    threadStartsToFail = 1;
+    jackLibrary().set_thread_creator(failingThreadCreator);
+    juce::BigInteger stereo;
+    stereo.setRange(0, 2, true);
+    ASSERT_EQ(device->open({}, stereo, 48000.0, 256), "");
+    device->start(&tone);
+    EXPECT_TRUE(waitUntil([&] { return !device->isOpen(); }, 10s)) << "open and silent with a client never activated";
+    EXPECT_EQ(JackServerConnection::activations(), activationsBefore);
+    EXPECT_EQ(tone.blocks.load(), 0);
+    EXPECT_LE(threadStartsToFail.load(), 0) << "no process thread was started";
+
+    ASSERT_TRUE(pollUntilTold(type, listener)) << "the new client was not told";
+    device.reset();
+    std::unique_ptr<juce::AudioIODevice> replacement(type.createDevice("system", {}));
+    ASSERT_NE(replacement, nullptr);
+    ASSERT_EQ(openAndStart(*replacement), "");
+    EXPECT_TRUE(probeHearsTheTone());
     replacement.reset();
     type.removeListener(&listener);
 }
