@@ -335,3 +335,52 @@ TEST_F(RenderAheadEngineTest, TheHealthSnapshotReportsTheFifo)
 
 } // namespace
 } // namespace nolk::audio::test
+
+namespace nolk::audio::test
+{
+// The device's period grows from 64 to 1024, past the worker's 512, while the worker is inside
+// the graph: the first large block (rendered in two 512 pieces) must still sound. Disabled: today
+// both pieces find the worker rendering and answer silence (two underruns, a silent 1024 block),
+// which a loaded machine turns into the silent block heard at a server period change.
+TEST_F(RenderAheadEngineTest, DISABLED_APeriodThatGrowsPastTheWorkersBlockSoundsWhateverTheWorkerIsDoing)
+{
+    for (const bool workerInside : { false, true })
+    {
+        SCOPED_TRACE(workerInside ? "worker inside the graph" : "worker outside the graph");
+        driver.reset();
+        device.reset();
+        engine = makeEngine(renderAheadOptions());
+        deviceBlockSize = 64;
+        device = std::make_unique<nolk::test::FakeAudioIODevice>(nolk::test::FakeAudioDeviceSetup { deviceRate, 64, 2, 0 });
+        driver = std::make_unique<nolk::test::OfflineAudioDriver>(*engine, *device,
+                                                                  nolk::test::OfflineDriverBuffers { 2, 0, 1024 });
+        driver->start();
+        engine->setRenderAheadProcessBlockSize(512);
+        ASSERT_TRUE(engine->reprepareForProcessBlockSize());
+        engine->publishMixerRoutingSnapshot(*std::make_unique<MixerRoutingSnapshot>(), true);
+        ASSERT_TRUE(engine->publishSequencerPad(0, sampleRequest(sampleFile(480000), 480000)));
+        const auto patternId = engine->sequencerPatternEngine().createPattern(0, "P");
+        for (std::int64_t tick = 0; tick < 384; tick += 24)
+        {
+            sequencer::PadEventDefaults defaults;
+            defaults.lengthTicks = 24;
+            ASSERT_NE(engine->sequencerPatternEngine().addEvent(patternId, 0, tick, defaults), 0u);
+        }
+        ASSERT_TRUE(engine->setSequencerPlaybackPatternId(patternId));
+        engine->playSequencerTransportFromTick(0);
+        ASSERT_TRUE(renderUntilEngaged());
+        for (int block = 0; block < 300; ++block)
+            renderBlock();
+        ASSERT_GT(outputPeak(), 0.0f);
+        const auto underrunsBefore = underruns();
+
+        Access::setRenderAheadWorkerRendering(*engine, workerInside);
+        driver->setOutputFill(1.0f);
+        driver->renderBlock(1024);
+        EXPECT_GT(driver->output().getMagnitude(0, 512), 0.0f) << "first piece";
+        EXPECT_GT(driver->output().getMagnitude(512, 512), 0.0f) << "second piece";
+        EXPECT_EQ(underruns() - underrunsBefore, 0u);
+        Access::setRenderAheadWorkerRendering(*engine, false);
+    }
+}
+} // namespace nolk::audio::test
