@@ -10,6 +10,7 @@
 #include "tests/support/FakeLalalServer.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ScopedTemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,7 @@ TEST_F(StemServiceEndToEndTest, APadIsSplitIntoTwoFreePadsThatAreSavedAndLoadedB
     const ScopedEnvironmentVariable home("HOME", folder.file("home").getFullPathName().toStdString());
     // The download folders are counted in a temporary folder of the test's own: the user's private
     // one is shared with every other process of the user, whose downloads come and go meanwhile.
-    const auto temporary = folder.file("tmp");
-    ASSERT_TRUE(temporary.createDirectory());
-    const ScopedEnvironmentVariable temporaryFolder("TMPDIR", temporary.getFullPathName().toStdString());
+    const ScopedTemporaryDirectory temporaryFolder;
     // The stand-in answers with real audio for the two stems.
     for (const auto& [path, level] : { std::pair<const char*, float> { "/files/stem.wav", 0.6f }, { "/files/back.wav", 0.2f } })
     {
