@@ -114,7 +114,7 @@ void JackDeviceStream::start(JackServerConnection& connection, const juce::BigIn
     // A client that left while this one opened leaves its entry in the library's table most
     // often: looked at twice at once, rather than at the type's next looks.
     connection.checkWakeUpWords();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(JackServerConnection::wakeUpWordsRecheck);
     connection.checkWakeUpWords();
 }
 

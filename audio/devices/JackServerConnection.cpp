@@ -109,9 +109,6 @@ constexpr auto noticeThreadEndLimit = std::chrono::seconds(2);
 // call lasts a block or a stop, and every one ends (the library's threads run them with
 // cancellation held off), but one of a starved thread may take seconds.
 constexpr auto streamCallWait = std::chrono::seconds(2);
-// How long a left client's removal notice may take to arrive before its word still mapped in the
-// library's table counts as never cleared.
-constexpr auto wakeUpWordsRecheck = std::chrono::milliseconds(250);
 
 std::atomic<int> readyConnections { 0 };
 std::atomic<int> activationCount { 0 };

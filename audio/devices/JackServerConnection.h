@@ -42,6 +42,9 @@ public:
     // How long an activated client may go without its first block before its connection counts
     // as stalled (a few periods, and more on a loaded machine).
     static constexpr int firstBlockLimitMs = 500;
+    // How long a left client's removal notice may take to arrive before its word still mapped in
+    // the library's table counts as never cleared.
+    static constexpr auto wakeUpWordsRecheck = std::chrono::milliseconds(250);
 
     // What plays through the connection: its blocks and its server's notices.
     class Stream
